@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "tools/render/RenderSummary.h"
+
+namespace padchorus {
+namespace {
+
+using Kind = SentMessage::Kind;
+
+TEST(RenderSummary, ListsNotesOnWithoutALaterNoteOffPerDeviceAndChannel) {
+    Rendering rendering;
+    uint16_t port = rendering.deviceIndex(nullptr);
+    uint16_t synth = rendering.deviceIndex("Bass Synth");
+    rendering.messages = {
+        {0, Kind::NoteOn, 3, 60, 100, port},        {0, Kind::NoteOn, 3, 64, 100, port},
+        {0, Kind::NoteOn, 3, 60, 100, synth},       {0, Kind::NoteOn, 4, 67, 100, port},
+        {10, Kind::NoteOff, 3, 60, 0, port},        {10, Kind::NoteOff, 4, 60, 0, port},
+        {20, Kind::NoteOn, 4, 67, 0, port},         {30, Kind::NoteOn, 5, 40, 90, port},
+        {40, Kind::ControlChange, 5, 123, 0, port},
+    };
+    EXPECT_EQ(renderSummary(7, rendering),
+              "padchorus-render: 7 events read, 9 messages sent, 2 notes still sounding\n"
+              "  still sounding: channel 3 note 64 on -\n"
+              "  still sounding: channel 3 note 60 on \"Bass Synth\"\n");
+}
+
+TEST(RenderSummary, CountsInTheSingularForOne) {
+    Rendering rendering;
+    rendering.messages = {{0, Kind::NoteOn, 1, 60, 100, rendering.deviceIndex(nullptr)}};
+    EXPECT_EQ(renderSummary(1, rendering),
+              "padchorus-render: 1 event read, 1 message sent, 1 note still sounding\n"
+              "  still sounding: channel 1 note 60 on -\n");
+}
+
+}  // namespace
+}  // namespace padchorus
