@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+#include "config/Config.h"
+
+namespace padchorus {
+
+// Per-controller memory of the control-change transformers.
+struct ControlChangeState {
+    uint8_t ccStrumLastNote[kMaxControllers] = {};
+    const char* ccStrumLastDevice[kMaxControllers] = {};
+    uint8_t ccStrumLastChannel = 0;
+    uint8_t strumVolume[kMaxControllers] = {};
+    // Kept across configuration applies on purpose: the volume CC is not resent on a reload.
+    uint8_t conversionVolume[kMaxControllers] = {};
+    uint8_t routerToggle[kMaxControllers][8] = {};
+};
+
+}  // namespace padchorus

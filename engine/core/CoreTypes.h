@@ -1,0 +1,89 @@
+#pragma once
+
+#include <cstdint>
+
+#include "config/Config.h"
+
+namespace padchorus {
+
+// Source channel of a queued note that must not enter the active-note table.
+constexpr uint8_t kUntrackedChannel = 254;
+// Source note and channel of notes started by control changes: no pad release reaches them.
+constexpr uint8_t kControlChangeSource = 255;
+
+constexpr int kQueueSlots = 64;
+constexpr int kActiveNoteSlots = 64;
+constexpr int kStrumSlots = 7;
+constexpr int kReleaseRequestSlots = 32;
+constexpr int kZoneMemorySlots = 32;
+constexpr int kChannels = 16;
+constexpr int kNotes = 128;
+
+constexpr uint32_t kPassthroughSafetyMs = 30000;
+constexpr uint32_t kTriggeredPadLifeMs = 250;
+
+struct QueuedNote {
+    uint8_t note = 0;
+    uint8_t velocity = 0;
+    uint8_t outputChannel = 0;
+    uint8_t sourceNote = 0;
+    uint8_t sourceChannel = 0;
+    DurationMode durationMode = DurationMode::PASSTHROUGH;
+    uint8_t inUse = 0;
+    const char* outputDevice = nullptr;
+};
+
+struct ZoneNoteSlot {
+    uint8_t sourceNote = 0;
+    uint8_t sentNote = 0;
+    uint8_t inUse = 0;
+};
+
+struct ActiveNote {
+    uint32_t endTime = 0;
+    uint8_t note = 0;
+    uint8_t channel = 0;
+    uint8_t sourceNote = 0;
+    uint8_t sourceChannel = 0;
+    uint8_t active = 0;
+    uint8_t endsOnRelease = 0;
+    // Chord changes stop sounding GATE notes at once; no other note kind asks for that.
+    uint8_t fromGateMode = 0;
+    const char* outputDevice = nullptr;
+};
+
+struct ReleaseRequest {
+    uint8_t sourceNote = 0;
+    uint8_t sourceChannel = 0;
+    uint8_t inUse = 0;
+};
+
+// A pad test has no note-off of its own; this stands in for the one a player would send.
+struct PadTestRelease {
+    uint32_t dueTime = 0;
+    uint8_t controllerIndex = 0;
+    uint8_t padIndex = 0;
+    uint8_t sourceChannel = 0;
+    uint8_t pending = 0;
+};
+
+constexpr int kPadTestReleaseSlots = 8;
+
+struct StrumStep {
+    uint32_t dueTime = 0;
+    uint8_t note = 0;
+    uint8_t velocity = 0;
+    uint8_t outputChannel = 0;
+    uint8_t sourceNote = 0;
+    uint8_t sourceChannel = 0;
+    DurationMode durationMode = DurationMode::PASSTHROUGH;
+    uint8_t pending = 0;
+    const char* outputDevice = nullptr;
+};
+
+inline bool isNoteCategory(ActionCategory category) {
+    return category == ActionCategory::PADCHORUS || category == ActionCategory::NOTE_REMAP ||
+           category == ActionCategory::CC_STRUM;
+}
+
+}  // namespace padchorus

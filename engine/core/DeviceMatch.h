@@ -1,0 +1,16 @@
+#pragma once
+
+#include "config/Config.h"
+
+namespace padchorus {
+
+// Input filter of the global device settings (chord input, transpose input, looper input):
+// empty accepts everything, a "PadChorus..." setting accepts only the program's own port
+// (a message without a source name), anything else must equal the source name.
+bool portFilterAccepts(const char* setting, const char* sourceDevice);
+
+// Whether a controller listens to a message from this source. An empty inputDevice matches
+// nothing, so a controller can be parked without disabling it.
+bool acceptsDevice(const ControllerConfig& controller, const char* sourceDevice);
+
+}  // namespace padchorus

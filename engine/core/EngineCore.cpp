@@ -1,0 +1,156 @@
+#include "EngineCore.h"
+
+#include <cstring>
+
+#include "BassVoice.h"
+#include "Looper.h"
+
+namespace padchorus {
+
+namespace {
+
+void resetChordInput(ChordInputState& state, bool latchAlwaysOn) {
+    state = ChordInputState{};
+    std::memset(state.expansionNotes, kNoNote, sizeof(state.expansionNotes));
+    state.latchOn = latchAlwaysOn;
+}
+
+void resetControlChange(ControlChangeState& state) {
+    for (int i = 0; i < kMaxControllers; ++i) {
+        state.ccStrumLastNote[i] = kNoNote;
+        state.ccStrumLastDevice[i] = kDefaultDeviceName;
+        state.strumVolume[i] = 100;
+        std::memset(state.routerToggle[i], 0, sizeof(state.routerToggle[i]));
+    }
+}
+
+}  // namespace
+
+void EngineCore::attach(const Config& config, ChordSet& chord, MidiInterface& output) {
+    config_ = &config;
+    chord_ = &chord;
+    output_ = &output;
+    now_ = output.millis();
+    clearNoteTables();
+    releaseAllRequested_ = false;
+    looperReplay_ = false;
+    std::memset(zones_, 0, sizeof(zones_));
+    for (ZoneNoteSlot& slot : zoneMemory_) slot.inUse = 0;
+    for (PadTestRelease& release : padTestReleases_) release.pending = 0;
+    resetChordInput(chordInput_, config.chordLatchMode == 1);
+    chordTypes_ = ChordTypeState{};
+    resetControlChange(controlChange_);
+    rootDetectNote_ = kNoNote;
+    for (BassVoice*& voice : bassVoices_) voice = nullptr;
+}
+
+void EngineCore::attachLooper(Looper& looper) {
+    looper_ = &looper;
+    looper.setCore(this);
+}
+
+void EngineCore::setBassVoice(int controllerIndex, BassVoice* voice) {
+    if (controllerIndex >= 0 && controllerIndex < kMaxControllers) {
+        bassVoices_[controllerIndex] = voice;
+    }
+}
+
+uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
+    if (channel < 1 || channel > kChannels) return 0;
+    return zones_[channel];
+}
+
+void EngineCore::panic() {
+    if (!config_) return;
+    now_ = output_->millis();
+    chordInput_.debounceOpen = false;
+    std::memset(chordInput_.pendingMarks, 0, sizeof(chordInput_.pendingMarks));
+    std::memset(chordInput_.pendingVelocity, 0, sizeof(chordInput_.pendingVelocity));
+    std::memset(chordInput_.pendingNoteOff, 0, sizeof(chordInput_.pendingNoteOff));
+    for (uint8_t channel = 1; channel <= kChannels; ++channel) {
+        output_->controlChange(123, 0, channel, nullptr);
+        output_->controlChange(64, 0, channel, nullptr);
+    }
+    stopAllBassVoices();
+    rootDetectNote_ = kNoNote;
+    std::memset(chordInput_.passthroughSounding, 0, sizeof(chordInput_.passthroughSounding));
+    std::memset(chordInput_.passthroughVelocity, 0, sizeof(chordInput_.passthroughVelocity));
+    clearNoteTables();
+    for (PadTestRelease& release : padTestReleases_) release.pending = 0;
+    if (looper_) looper_->looperAction(LooperAction::STOP);
+}
+
+void EngineCore::triggerPad(int controllerIndex, int padIndex, uint8_t velocity) {
+    if (!config_) return;
+    if (controllerIndex < 0 || controllerIndex >= config_->controllerCount ||
+        controllerIndex >= kMaxControllers) {
+        return;
+    }
+    const ControllerConfig& controller = config_->controllers[controllerIndex];
+    if (padIndex < 0 || padIndex >= controller.padCount || padIndex >= kMaxPads) return;
+    now_ = output_->millis();
+    const PadConfig& pad = controller.pads[padIndex];
+    const uint8_t sourceChannel = controller.inputChannel != 0 ? controller.inputChannel : 1;
+    dispatchPadAction(pad, controller, pad.note, sourceChannel, velocity);
+    if (controller.durationMode == DurationMode::PASSTHROUGH) {
+        schedulePadTestRelease(controllerIndex, padIndex, sourceChannel);
+    }
+}
+
+void EngineCore::schedulePadTestRelease(int controllerIndex, int padIndex,
+                                        uint8_t sourceChannel) {
+    PadTestRelease* slot = &padTestReleases_[0];
+    for (PadTestRelease& release : padTestReleases_) {
+        if (!release.pending) {
+            slot = &release;
+            break;
+        }
+    }
+    slot->dueTime = now_ + kTriggeredPadLifeMs;
+    slot->controllerIndex = static_cast<uint8_t>(controllerIndex);
+    slot->padIndex = static_cast<uint8_t>(padIndex);
+    slot->sourceChannel = sourceChannel;
+    slot->pending = 1;
+}
+
+void EngineCore::servicePadTestReleases(uint32_t now) {
+    for (PadTestRelease& release : padTestReleases_) {
+        if (!release.pending || static_cast<int32_t>(now - release.dueTime) < 0) continue;
+        release.pending = 0;
+        if (release.controllerIndex >= config_->controllerCount) continue;
+        const ControllerConfig& controller = config_->controllers[release.controllerIndex];
+        if (release.padIndex >= controller.padCount) continue;
+        const uint8_t note = controller.pads[release.padIndex].note;
+        padNoteOff(controller, release.controllerIndex, release.sourceChannel, note, note);
+    }
+}
+
+void EngineCore::bassFollowChord() {
+    for (BassVoice* voice : bassVoices_) {
+        if (voice) voice->bassFollowChord();
+    }
+}
+
+void EngineCore::bassReleasePedal() {
+    for (BassVoice* voice : bassVoices_) {
+        if (voice) voice->bassReleasePedal();
+    }
+}
+
+void EngineCore::stopAllBassVoices() {
+    for (BassVoice* voice : bassVoices_) {
+        if (voice) voice->bassStop();
+    }
+}
+
+void EngineCore::recordNoteOn(uint8_t note, uint8_t velocity, uint8_t channel) {
+    if (looper_) looper_->recordNoteOn(note, velocity, channel);
+}
+
+void EngineCore::recordNoteOff(uint8_t note, uint8_t channel) {
+    if (looper_) looper_->recordNoteOff(note, channel);
+}
+
+bool EngineCore::looperTransposeMode() const { return looper_ && looper_->transposeMode(); }
+
+}  // namespace padchorus

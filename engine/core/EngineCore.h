@@ -1,0 +1,170 @@
+#pragma once
+
+#include <cstdint>
+
+#include "ChordInputState.h"
+#include "ChordSet.h"
+#include "ChordTypeState.h"
+#include "config/Config.h"
+#include "ControlChangeState.h"
+#include "CoreTypes.h"
+#include "MidiInterface.h"
+
+namespace padchorus {
+
+class BassVoice;
+class Looper;
+
+// Turns incoming notes, control changes and channel pressure into outgoing MIDI.
+//
+// Every entry point is called by the host with its engine lock held, from the MIDI input
+// thread, the timer thread or the message thread. The core takes no locks, starts no
+// threads, never blocks and never allocates: all state lives in fixed tables below.
+class EngineCore {
+public:
+    // Binds the configuration, the shared chord and the output, and resets all transient
+    // state. Called on every configuration apply; the host clears the chord before.
+    void attach(const Config& config, ChordSet& chord, MidiInterface& output);
+    void attachLooper(Looper& looper);
+    // The host fills the bass-voice slots after attach(); nullptr leaves a slot empty.
+    void setBassVoice(int controllerIndex, BassVoice* voice);
+
+    void handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity, const char* sourceDevice);
+    void handleNoteOff(uint8_t channel, uint8_t note, uint8_t velocity, const char* sourceDevice);
+    void handleControlChange(uint8_t channel, uint8_t number, uint8_t value,
+                             const char* sourceDevice);
+    void handleChannelPressure(uint8_t channel, uint8_t value, const char* sourceDevice);
+    // The 1 ms step: reads millis() once and sends everything that became due.
+    void tick();
+    void panic();
+    // The editor's pad test; out-of-range indices are ignored.
+    void triggerPad(int controllerIndex, int padIndex, uint8_t velocity);
+
+    // The zone (0..3) the zone controller selected for an input channel; 0 outside 1..16.
+    uint8_t zoneForChannel(uint8_t channel) const;
+
+    // ---- used by the other parts of the engine (pads, chord input, bass, looper) ----
+    void enqueueNote(uint8_t note, uint8_t velocity, uint8_t outputChannel, uint8_t sourceNote,
+                     uint8_t sourceChannel, DurationMode durationMode, const char* outputDevice);
+    void dispatchPadAction(const PadConfig& pad, const ControllerConfig& controller,
+                           uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity);
+    void requestRelease(uint8_t sourceNote, uint8_t sourceChannel);
+    void releaseAll();
+    void registerActiveNote(uint8_t note, uint8_t channel, uint8_t sourceNote,
+                            uint8_t sourceChannel, DurationMode durationMode,
+                            const char* outputDevice);
+    void registerTimedNote(uint8_t note, uint8_t channel, uint32_t durationMs,
+                           const char* outputDevice);
+    bool anyNoteSounding() const;
+    bool anyGateNoteSounding() const;
+
+    // Chord input, reached through the routing and the looper.
+    void chordNoteDown(uint8_t note, uint8_t velocity);
+    void chordNoteUp(uint8_t note);
+    void transposeKeyDown(uint8_t note);
+    void transposeKeyUp(uint8_t note);
+    void latchController(uint8_t value);
+    void replayChordOn(uint8_t note, uint8_t velocity);
+    void replayChordOff(uint8_t note);
+    void chordOutputOn(uint8_t note, uint8_t velocity);
+    void chordOutputOff(uint8_t note);
+    void chordOutputsAllOff();
+    void sustainPassthrough(uint8_t channel, uint8_t number, uint8_t value);
+
+    // Set by the looper while it replays recorded chord events through the core, so that
+    // what the replay causes is not recorded a second time.
+    void setLooperReplay(bool replaying) { looperReplay_ = replaying; }
+    bool looperReplay() const { return looperReplay_; }
+
+    // Root detection and chord types.
+    void updateRootDetection();
+    void selectChordType(uint8_t type);
+    void chordTypePad(uint8_t note, const ControllerConfig& controller);
+    void expandNote(uint8_t note, uint8_t velocity);
+    void revoiceChord();
+
+    const Config* config() const { return config_; }
+    const ChordSet* chord() const { return chord_; }
+
+private:
+    // ---- routing (note dispatch) ----
+    bool controllerListens(const ControllerConfig& controller, uint8_t channel,
+                           const char* sourceDevice) const;
+    uint8_t keyNote(const ControllerConfig& controller, uint8_t note) const;
+    void routeNoteOnToController(const ControllerConfig& controller, int index, uint8_t channel,
+                                 uint8_t note, uint8_t velocity);
+    void routeNoteOffToController(const ControllerConfig& controller, int index,
+                                  uint8_t channel, uint8_t note);
+    void remapNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
+                     uint8_t velocity);
+    void keyboardNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
+                        uint8_t velocity);
+    void drumNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
+                    uint8_t velocity);
+    void padNoteOff(const ControllerConfig& controller, int index, uint8_t channel,
+                    uint8_t padKey, uint8_t releaseNote);
+    bool isSplitChordNote(const ControllerConfig& controller, uint8_t note) const;
+    const PadConfig* findPad(const ControllerConfig& controller, uint8_t key) const;
+    void passthroughNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t key,
+                           uint8_t velocity);
+    void passthroughNoteOff(const ControllerConfig& controller, uint8_t key);
+    void routeChordTypePads(uint8_t channel, uint8_t note, const char* sourceDevice);
+    void routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t velocity,
+                                  const char* sourceDevice);
+    bool chordInputAccepts(uint8_t channel, const char* sourceDevice) const;
+    bool transposeInputAccepts(uint8_t channel, const char* sourceDevice) const;
+    bool looperTransposeMode() const;
+
+    // ---- note lifetimes and the tick ----
+    void schedulePadTestRelease(int controllerIndex, int padIndex, uint8_t sourceChannel);
+    void servicePadTestReleases(uint32_t now);
+    void serviceReleaseAll();
+    void serviceReleaseRequests();
+    void flushQueue();
+    void expireNotes(uint32_t now);
+    void fireStrumSteps(uint32_t now);
+    bool strumPendingFor(uint8_t sourceNote, uint8_t sourceChannel) const;
+    int stealActiveSlot();
+    void clearNoteTables();
+    void recordNoteOn(uint8_t note, uint8_t velocity, uint8_t channel);
+    void recordNoteOff(uint8_t note, uint8_t channel);
+
+    // ---- pad actions ----
+    void strum(const ControllerConfig& controller, uint8_t sourceNote, uint8_t sourceChannel,
+               uint8_t velocity, int direction, uint8_t octaveProbability);
+
+    // ---- chord input: steps the tick runs, in this order ----
+    void serviceRebuildRequest();
+    void serviceLatchRelease(uint32_t now);
+    void serviceReleaseDelay(uint32_t now);
+    void serviceDebounceWindow(uint32_t now);
+    void bassFollowChord();
+    void bassReleasePedal();
+    void stopAllBassVoices();
+
+    const Config* config_ = nullptr;
+    ChordSet* chord_ = nullptr;
+    MidiInterface* output_ = nullptr;
+    Looper* looper_ = nullptr;
+    BassVoice* bassVoices_[kMaxControllers] = {};
+
+    uint32_t now_ = 0;  // the clock reading of the running tick
+    bool looperReplay_ = false;
+    bool releaseAllRequested_ = false;
+    uint8_t zones_[kChannels + 1] = {};  // indexed by channel 1..16
+
+    QueuedNote queue_[kQueueSlots];
+    ZoneNoteSlot zoneMemory_[kZoneMemorySlots];
+    uint8_t zoneEvictionIndex_ = 0;
+    ActiveNote active_[kActiveNoteSlots];
+    ReleaseRequest releases_[kReleaseRequestSlots];
+    StrumStep strums_[kStrumSlots];
+    PadTestRelease padTestReleases_[kPadTestReleaseSlots];
+
+    ChordInputState chordInput_;
+    ControlChangeState controlChange_;
+    ChordTypeState chordTypes_;
+    uint8_t rootDetectNote_ = kNoNote;
+};
+
+}  // namespace padchorus

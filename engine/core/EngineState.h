@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "BassVoice.h"
+#include "ChordSet.h"
+#include "EngineCore.h"
+#include "Looper.h"
+#include "MidiInterface.h"
+#include "config/Config.h"
+
+namespace padchorus {
+
+// Everything the engine core works on, owned together so that the program and the offline
+// renderer rebuild, tick and feed it the same way. Not thread-safe: the caller holds its lock.
+struct EngineState {
+    Config config;
+    ChordSet chordSet;
+    BassVoice bassVoices[kMaxControllers];
+    Looper looper;
+    EngineCore core;
+
+    // Rebuilds the core's working state from config; the order matters because attach()
+    // empties the bass-voice slots that are filled afterwards.
+    void applyConfiguration(MidiInterface& output);
+    // One timer step: the core's tick, then every bass voice that is in use.
+    void tick();
+    // Hands one incoming channel message to the core as the host does: a note-on with
+    // velocity 0 is a note-off, release velocities are dropped, polyphonic aftertouch and
+    // non-channel messages are ignored.
+    void dispatchMessage(const uint8_t* bytes, size_t size, const char* device);
+    // All notes off: the core's panic, then every bass voice stopped.
+    void stopAll();
+
+    bool controllerHasBassVoice(int controllerIndex) const;
+};
+
+}  // namespace padchorus

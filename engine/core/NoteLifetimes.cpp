@@ -1,0 +1,183 @@
+#include "EngineCore.h"
+#include "Looper.h"
+
+namespace padchorus {
+
+namespace {
+
+// Wrap-safe: a note registered just before the 32-bit clock wraps still ends on time.
+bool reached(uint32_t now, uint32_t time) { return static_cast<int32_t>(now - time) >= 0; }
+
+}  // namespace
+
+void EngineCore::tick() {
+    if (!config_) return;
+    const uint32_t now = output_->millis();
+    now_ = now;
+    serviceRebuildRequest();
+    serviceLatchRelease(now);
+    serviceReleaseDelay(now);
+    serviceDebounceWindow(now);
+    serviceReleaseAll();
+    servicePadTestReleases(now);
+    serviceReleaseRequests();
+    flushQueue();
+    expireNotes(now);
+    fireStrumSteps(now);
+    if (looper_) looper_->looperTick();
+}
+
+void EngineCore::registerActiveNote(uint8_t note, uint8_t channel, uint8_t sourceNote,
+                                    uint8_t sourceChannel, DurationMode durationMode,
+                                    const char* outputDevice) {
+    uint32_t length = kPassthroughSafetyMs;
+    if (durationMode == DurationMode::GATE) length = config_->noteDurationMs;
+    if (durationMode == DurationMode::EXPRESSIVE) length = config_->expressiveSafetyGateMs;
+    ActiveNote& slot = active_[stealActiveSlot()];
+    slot = ActiveNote{now_ + length,
+                      note,
+                      channel,
+                      sourceNote,
+                      sourceChannel,
+                      1,
+                      static_cast<uint8_t>(durationMode != DurationMode::GATE),
+                      static_cast<uint8_t>(durationMode == DurationMode::GATE),
+                      outputDevice};
+}
+
+void EngineCore::registerTimedNote(uint8_t note, uint8_t channel, uint32_t durationMs,
+                                   const char* outputDevice) {
+    ActiveNote& slot = active_[stealActiveSlot()];
+    slot = ActiveNote{now_ + durationMs,   note, channel, kControlChangeSource,
+                      kControlChangeSource, 1,    0,       0,
+                      outputDevice};
+}
+
+// The first free slot, or the one that would end first, stopped at once.
+int EngineCore::stealActiveSlot() {
+    int victim = 0;
+    for (int i = 0; i < kActiveNoteSlots; ++i) {
+        if (!active_[i].active) return i;
+        const int32_t left = static_cast<int32_t>(active_[i].endTime - now_);
+        if (left < static_cast<int32_t>(active_[victim].endTime - now_)) victim = i;
+    }
+    ActiveNote& stolen = active_[victim];
+    output_->noteOff(stolen.note, 0, stolen.channel, stolen.outputDevice);
+    stolen.active = 0;
+    return victim;
+}
+
+void EngineCore::requestRelease(uint8_t sourceNote, uint8_t sourceChannel) {
+    ReleaseRequest* slot = nullptr;
+    for (ReleaseRequest& request : releases_) {
+        if (request.inUse && request.sourceNote == sourceNote &&
+            request.sourceChannel == sourceChannel) {
+            return;
+        }
+        if (!request.inUse && !slot) slot = &request;
+    }
+    if (!slot) slot = &releases_[0];
+    *slot = ReleaseRequest{sourceNote, sourceChannel, 1};
+}
+
+void EngineCore::releaseAll() {
+    releaseAllRequested_ = true;
+    for (QueuedNote& queued : queue_) queued.inUse = 0;
+    for (ReleaseRequest& request : releases_) request.inUse = 0;
+    for (StrumStep& step : strums_) step.pending = 0;
+}
+
+bool EngineCore::anyNoteSounding() const {
+    for (const ActiveNote& note : active_) {
+        if (note.active) return true;
+    }
+    return false;
+}
+
+bool EngineCore::anyGateNoteSounding() const {
+    for (const ActiveNote& note : active_) {
+        if (note.active && note.fromGateMode) return true;
+    }
+    return false;
+}
+
+void EngineCore::clearNoteTables() {
+    for (QueuedNote& queued : queue_) queued.inUse = 0;
+    for (ActiveNote& note : active_) note.active = 0;
+    for (ReleaseRequest& request : releases_) request.inUse = 0;
+    for (StrumStep& step : strums_) step.pending = 0;
+}
+
+void EngineCore::serviceReleaseAll() {
+    if (!releaseAllRequested_) return;
+    releaseAllRequested_ = false;
+    for (ActiveNote& note : active_) {
+        if (!note.active) continue;
+        output_->noteOff(note.note, 0, note.channel, note.outputDevice);
+        note.active = 0;
+    }
+    releaseAll();
+    releaseAllRequested_ = false;
+}
+
+bool EngineCore::strumPendingFor(uint8_t sourceNote, uint8_t sourceChannel) const {
+    for (const StrumStep& step : strums_) {
+        if (step.pending && step.sourceNote == sourceNote && step.sourceChannel == sourceChannel) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void EngineCore::serviceReleaseRequests() {
+    for (ReleaseRequest& request : releases_) {
+        if (!request.inUse || strumPendingFor(request.sourceNote, request.sourceChannel)) {
+            continue;
+        }
+        for (ActiveNote& note : active_) {
+            if (!note.active || !note.endsOnRelease || note.sourceNote != request.sourceNote ||
+                note.sourceChannel != request.sourceChannel) {
+                continue;
+            }
+            output_->noteOff(note.note, 0, note.channel, note.outputDevice);
+            recordNoteOff(note.note, note.channel);
+            note.active = 0;
+        }
+        request.inUse = 0;
+    }
+}
+
+void EngineCore::flushQueue() {
+    for (QueuedNote& queued : queue_) {
+        if (!queued.inUse) continue;
+        output_->noteOn(queued.note, queued.velocity, queued.outputChannel, queued.outputDevice);
+        if (!looperReplay_) recordNoteOn(queued.note, queued.velocity, queued.outputChannel);
+        if (queued.sourceChannel != kUntrackedChannel) {
+            registerActiveNote(queued.note, queued.outputChannel, queued.sourceNote,
+                               queued.sourceChannel, queued.durationMode, queued.outputDevice);
+        }
+        queued.inUse = 0;
+    }
+}
+
+void EngineCore::expireNotes(uint32_t now) {
+    for (ActiveNote& note : active_) {
+        if (!note.active || !reached(now, note.endTime)) continue;
+        output_->noteOff(note.note, 0, note.channel, note.outputDevice);
+        if (!looperReplay_) recordNoteOff(note.note, note.channel);
+        note.active = 0;
+    }
+}
+
+void EngineCore::fireStrumSteps(uint32_t now) {
+    for (StrumStep& step : strums_) {
+        if (!step.pending || !reached(now, step.dueTime)) continue;
+        output_->noteOn(step.note, step.velocity, step.outputChannel, step.outputDevice);
+        recordNoteOn(step.note, step.velocity, step.outputChannel);
+        registerActiveNote(step.note, step.outputChannel, step.sourceNote, step.sourceChannel,
+                           step.durationMode, step.outputDevice);
+        step.pending = 0;
+    }
+}
+
+}  // namespace padchorus

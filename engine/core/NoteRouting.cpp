@@ -1,0 +1,318 @@
+#include "BassVoice.h"
+#include "DeviceMatch.h"
+#include "EngineCore.h"
+#include "Looper.h"
+
+namespace padchorus {
+
+namespace {
+
+int clampedCount(int32_t count, int capacity) {
+    if (count < 0) return 0;
+    return count > capacity ? capacity : count;
+}
+
+const Connection* findConnection(const ControllerConfig& controller, uint8_t inNote) {
+    for (int i = 0; i < controller.connectionCount && i < kMaxConnections; ++i) {
+        if (controller.connections[i].inNote == inNote) return &controller.connections[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
+                              const char* sourceDevice) {
+    if (!config_) return;
+    if (velocity == 0) {
+        handleNoteOff(channel, note, 0, sourceDevice);
+        return;
+    }
+    now_ = output_->millis();
+    if (looper_ && looper_->noteControl(channel, note, sourceDevice)) return;
+    if (transposeInputAccepts(channel, sourceDevice)) {
+        transposeKeyDown(note);
+        return;
+    }
+    if (chordInputAccepts(channel, sourceDevice)) {
+        if (looperTransposeMode()) {
+            transposeKeyDown(note);
+        } else {
+            chordNoteDown(note, velocity);
+        }
+        return;
+    }
+    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    for (int i = 0; i < count; ++i) {
+        const ControllerConfig& controller = config_->controllers[i];
+        if (isNoteCategory(controller.actionCategory) &&
+            controllerListens(controller, channel, sourceDevice)) {
+            routeNoteOnToController(controller, i, channel, note, velocity);
+        }
+    }
+    routeChordTypePads(channel, note, sourceDevice);
+    routeNoteToControlChange(channel, note, velocity, sourceDevice);
+}
+
+void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t,
+                               const char* sourceDevice) {
+    if (!config_) return;
+    now_ = output_->millis();
+    if (transposeInputAccepts(channel, sourceDevice)) {
+        transposeKeyUp(note);
+        return;
+    }
+    if (chordInputAccepts(channel, sourceDevice)) {
+        if (looperTransposeMode()) {
+            transposeKeyUp(note);
+        } else {
+            chordNoteUp(note);
+        }
+        return;
+    }
+    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    for (int i = 0; i < count; ++i) {
+        const ControllerConfig& controller = config_->controllers[i];
+        if (isNoteCategory(controller.actionCategory) &&
+            controllerListens(controller, channel, sourceDevice)) {
+            routeNoteOffToController(controller, i, channel, note);
+        }
+    }
+}
+
+void EngineCore::handleChannelPressure(uint8_t channel, uint8_t value,
+                                       const char* sourceDevice) {
+    if (!config_) return;
+    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    for (int i = 0; i < count; ++i) {
+        const ControllerConfig& controller = config_->controllers[i];
+        if (!isNoteCategory(controller.actionCategory) ||
+            !controllerListens(controller, channel, sourceDevice)) {
+            continue;
+        }
+        if (controller.aftertouch == AftertouchMode::CHORD_CHANNEL) {
+            output_->channelPressure(value, config_->chordChannel, nullptr);
+        } else if (controller.aftertouch == AftertouchMode::OUTPUT_CHANNEL) {
+            output_->channelPressure(value, controller.outputChannel, nullptr);
+        }
+    }
+}
+
+bool EngineCore::controllerListens(const ControllerConfig& controller, uint8_t channel,
+                                   const char* sourceDevice) const {
+    return controller.enabled && controller.inputChannel == channel &&
+           acceptsDevice(controller, sourceDevice);
+}
+
+bool EngineCore::chordInputAccepts(uint8_t channel, const char* sourceDevice) const {
+    return channel == config_->chordChannel &&
+           portFilterAccepts(config_->chordInputDevice, sourceDevice);
+}
+
+bool EngineCore::transposeInputAccepts(uint8_t channel, const char* sourceDevice) const {
+    return config_->transposeChannel != 0 && channel == config_->transposeChannel &&
+           portFilterAccepts(config_->transposeInputDevice, sourceDevice);
+}
+
+uint8_t EngineCore::keyNote(const ControllerConfig& controller, uint8_t note) const {
+    if (controller.zoneCC == 0) return note;
+    const uint8_t zone = zoneForChannel(controller.inputChannel);
+    return static_cast<uint8_t>(note + (zone > 3 ? 3 : zone));
+}
+
+bool EngineCore::isSplitChordNote(const ControllerConfig& controller, uint8_t note) const {
+    return controller.splitNote != 0 && (note < controller.splitNote) == controller.splitLowChord;
+}
+
+const PadConfig* EngineCore::findPad(const ControllerConfig& controller, uint8_t key) const {
+    const int count = clampedCount(controller.padCount, kMaxPads);
+    for (int i = 0; i < count; ++i) {
+        if (controller.pads[i].note == key) return &controller.pads[i];
+    }
+    return nullptr;
+}
+
+void EngineCore::routeNoteOnToController(const ControllerConfig& controller, int,
+                                         uint8_t channel, uint8_t note, uint8_t velocity) {
+    if (controller.actionCategory == ActionCategory::NOTE_REMAP) {
+        remapNoteOn(controller, channel, note, velocity);
+    } else if (controller.mappingMode == MappingMode::KEYBOARD_MAP) {
+        keyboardNoteOn(controller, channel, note, velocity);
+    } else {
+        drumNoteOn(controller, channel, note, velocity);
+    }
+}
+
+void EngineCore::remapNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
+                             uint8_t velocity) {
+    const uint8_t key = keyNote(controller, note);
+    if (key < controller.noteRangeMin || key > controller.noteRangeMax) return;
+    const uint8_t lookup =
+        controller.mappingMode == MappingMode::KEYBOARD_MAP ? static_cast<uint8_t>(key % 12) : key;
+    const Connection* connection = findConnection(controller, lookup);
+    if (!connection) return;
+    if (connection->minVelocity != 0 && velocity < connection->minVelocity) return;
+    enqueueNote(connection->outNote, velocity, controller.outputChannel, key, channel,
+                controller.durationMode, controller.outputDevice);
+}
+
+void EngineCore::keyboardNoteOn(const ControllerConfig& controller, uint8_t channel,
+                                uint8_t note, uint8_t velocity) {
+    if (isSplitChordNote(controller, note)) {
+        chordNoteDown(note, velocity);
+        return;
+    }
+    if (chord_->empty()) return;
+    const uint8_t padKey = controller.repeatOctaves ? static_cast<uint8_t>(note % 12) : note;
+    if (const PadConfig* pad = findPad(controller, padKey)) {
+        dispatchPadAction(*pad, controller, note, channel, velocity);
+    }
+}
+
+void EngineCore::drumNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
+                            uint8_t velocity) {
+    const uint8_t key = keyNote(controller, note);
+    if (controller.passthroughEnabled) passthroughNoteOn(controller, channel, note, velocity);
+    if (!chord_->empty()) {
+        if (const PadConfig* pad = findPad(controller, key)) {
+            dispatchPadAction(*pad, controller, key, channel, velocity);
+            return;
+        }
+    }
+    if (const Connection* connection = findConnection(controller, key)) {
+        enqueueNote(connection->outNote, velocity, controller.outputChannel, key, channel,
+                    controller.durationMode, controller.outputDevice);
+    }
+}
+
+// The memory is keyed by the note as the player hit it, so a zone change while the key is
+// down still finds the shifted note that was sent.
+void EngineCore::passthroughNoteOn(const ControllerConfig& controller, uint8_t channel,
+                                   uint8_t note, uint8_t velocity) {
+    const uint8_t key = keyNote(controller, note);
+    if (controller.zoneCC != 0 && channel >= 1 && channel <= kChannels) {
+        const uint8_t source = note & 127;
+        ZoneNoteSlot* slot = nullptr;
+        for (ZoneNoteSlot& candidate : zoneMemory_) {
+            if (!candidate.inUse || candidate.sourceNote == source) {
+                slot = &candidate;
+                break;
+            }
+        }
+        if (!slot) {
+            slot = &zoneMemory_[zoneEvictionIndex_];
+            output_->noteOff(slot->sentNote, 0, controller.passthroughChannel,
+                             controller.passthroughDevice);
+            zoneEvictionIndex_ = static_cast<uint8_t>((zoneEvictionIndex_ + 1) % kZoneMemorySlots);
+        }
+        slot->sourceNote = source;
+        slot->sentNote = key;
+        slot->inUse = 1;
+    }
+    output_->noteOn(key, velocity, controller.passthroughChannel, controller.passthroughDevice);
+}
+
+void EngineCore::passthroughNoteOff(const ControllerConfig& controller, uint8_t note) {
+    uint8_t toStop = keyNote(controller, note);
+    if (controller.zoneCC != 0) {
+        for (ZoneNoteSlot& slot : zoneMemory_) {
+            if (slot.inUse && slot.sourceNote == (note & 127)) {
+                toStop = slot.sentNote;
+                slot.inUse = 0;
+                break;
+            }
+        }
+    }
+    output_->noteOff(toStop, 0, controller.passthroughChannel, controller.passthroughDevice);
+}
+
+void EngineCore::routeNoteOffToController(const ControllerConfig& controller, int index,
+                                          uint8_t channel, uint8_t note) {
+    if (controller.actionCategory == ActionCategory::CC_STRUM) return;
+    const bool gate = controller.durationMode == DurationMode::GATE;
+    if (controller.actionCategory == ActionCategory::NOTE_REMAP) {
+        if (!gate) requestRelease(keyNote(controller, note), channel);
+        return;
+    }
+    if (controller.mappingMode == MappingMode::KEYBOARD_MAP) {
+        if (isSplitChordNote(controller, note)) {
+            chordNoteUp(note);
+            return;
+        }
+        if (gate) return;
+        const uint8_t padKey = controller.repeatOctaves ? static_cast<uint8_t>(note % 12) : note;
+        padNoteOff(controller, index, channel, padKey, note);
+        return;
+    }
+    const uint8_t key = keyNote(controller, note);
+    if (controller.passthroughEnabled) passthroughNoteOff(controller, note);
+    if (gate) return;
+    padNoteOff(controller, index, channel, key, key);
+}
+
+void EngineCore::padNoteOff(const ControllerConfig& controller, int index, uint8_t channel,
+                            uint8_t padKey, uint8_t releaseNote) {
+    const PadConfig* pad = findPad(controller, padKey);
+    if (pad && isBassPadAction(pad->action)) {
+        if (controller.durationMode == DurationMode::PASSTHROUGH && bassVoices_[index]) {
+            bassVoices_[index]->bassStop();
+        }
+        return;
+    }
+    requestRelease(releaseNote, channel);
+}
+
+void EngineCore::routeChordTypePads(uint8_t channel, uint8_t note, const char* sourceDevice) {
+    if (!config_->chordExpandEnabled) return;
+    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    for (int i = 0; i < count; ++i) {
+        const ControllerConfig& controller = config_->controllers[i];
+        if (controller.actionCategory == ActionCategory::CHORD_CTRL &&
+            controllerListens(controller, channel, sourceDevice)) {
+            chordTypePad(note, controller);
+        }
+    }
+}
+
+void EngineCore::routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t velocity,
+                                          const char* sourceDevice) {
+    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    for (int i = 0; i < count; ++i) {
+        const ControllerConfig& controller = config_->controllers[i];
+        if (controller.actionCategory != ActionCategory::NOTE_CC_CONVERT ||
+            !controllerListens(controller, channel, sourceDevice)) {
+            continue;
+        }
+        uint8_t key = keyNote(controller, note);
+        if (const Connection* connection = findConnection(controller, key)) {
+            key = connection->outNote;
+        }
+        const int rules = clampedCount(controller.noteToCCRuleCount, kMaxNoteToCCRules);
+        for (int r = 0; r < rules; ++r) {
+            const NoteToCCRule& rule = controller.noteToCCRules[r];
+            if (rule.inNote != key) continue;
+            const uint8_t value = rule.outValue == 255 ? velocity : rule.outValue;
+            output_->controlChange(rule.outCC, value, controller.outputChannel,
+                                   controller.outputDevice);
+            handleControlChange(controller.outputChannel, rule.outCC, value,
+                                controller.outputDevice);
+            return;
+        }
+    }
+}
+
+void EngineCore::enqueueNote(uint8_t note, uint8_t velocity, uint8_t outputChannel,
+                             uint8_t sourceNote, uint8_t sourceChannel, DurationMode durationMode,
+                             const char* outputDevice) {
+    QueuedNote* slot = &queue_[0];
+    for (QueuedNote& candidate : queue_) {
+        if (!candidate.inUse) {
+            slot = &candidate;
+            break;
+        }
+    }
+    *slot = QueuedNote{note,          velocity,     outputChannel, sourceNote,
+                       sourceChannel, durationMode, 1,             outputDevice};
+}
+
+}  // namespace padchorus
