@@ -1,0 +1,93 @@
+#include "PerformanceRenderer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "EngineState.h"
+
+namespace padchorus {
+
+namespace {
+
+constexpr uint32_t kReleaseTailMs = 5000;
+
+// The host names the source port only when it is not one of the program's own ports.
+const char* sourceName(const InputEvent& event) {
+    if (event.device.empty() || event.device.find("PadChorus") != std::string::npos) {
+        return nullptr;
+    }
+    return event.device.c_str();
+}
+
+// The editor's pad test uses this velocity.
+constexpr uint8_t kPadTestVelocity = 100;
+
+void deliver(EngineState& engine, const InputEvent& event) {
+    switch (event.kind) {
+        case InputEvent::Kind::Midi:
+            engine.dispatchMessage(event.bytes, event.size, sourceName(event));
+            break;
+        case InputEvent::Kind::Pad:
+            engine.core.triggerPad(event.controllerIndex, event.padIndex, kPadTestVelocity);
+            break;
+        case InputEvent::Kind::Panic:
+            engine.core.panic();
+            break;
+    }
+}
+
+}  // namespace
+
+void SimulatedOutput::noteOn(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) {
+    record(SentMessage::Kind::NoteOn, channel, note, velocity, device);
+}
+
+void SimulatedOutput::noteOff(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) {
+    record(SentMessage::Kind::NoteOff, channel, note, velocity, device);
+}
+
+void SimulatedOutput::controlChange(uint8_t controller, uint8_t value, uint8_t channel,
+                                    const char* device) {
+    record(SentMessage::Kind::ControlChange, channel, controller, value, device);
+}
+
+void SimulatedOutput::channelPressure(uint8_t value, uint8_t channel, const char* device) {
+    record(SentMessage::Kind::ChannelPressure, channel, value, 0, device);
+}
+
+void SimulatedOutput::record(SentMessage::Kind kind, uint8_t channel, uint8_t data1, uint8_t data2,
+                             const char* device) {
+    rendering_.messages.push_back(
+        {timeMs_, kind, channel, data1, data2, rendering_.deviceIndex(device)});
+}
+
+uint32_t defaultDuration(const std::vector<InputEvent>& events) {
+    uint32_t last = events.empty() ? 0 : events.back().timeMs;
+    return last + std::min(kReleaseTailMs, kLatestTimeMs - last);
+}
+
+Rendering renderPerformance(const Config& config, const std::vector<InputEvent>& events,
+                            const RenderSettings& settings) {
+    Rendering rendering;
+    SimulatedOutput output(rendering);
+    // The engine state is too large for the stack.
+    auto engine = std::make_unique<EngineState>();
+    engine->config = config;
+    std::srand(settings.seed);
+    engine->applyConfiguration(output);
+
+    size_t next = 0;
+    for (uint32_t t = 0;; ++t) {
+        output.setTime(t);
+        for (; next < events.size() && events[next].timeMs == t; ++next) {
+            deliver(*engine, events[next]);
+        }
+        engine->tick();
+        if (t == settings.durationMs) break;
+    }
+    return rendering;
+}
+
+}  // namespace padchorus
