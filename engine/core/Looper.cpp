@@ -1,21 +1,286 @@
 #include "Looper.h"
 
+#include <cstring>
+
+#include "DeviceMatch.h"
+#include "EngineCore.h"
+
 namespace padchorus {
 
-void Looper::configureLooper(const Config& config) { chordLoopMode_ = config.chordLoopMode; }
-void Looper::recordNoteOn(uint8_t, uint8_t, uint8_t) {}
-void Looper::recordNoteOff(uint8_t, uint8_t) {}
-void Looper::recordChordOn(uint8_t, uint8_t) {}
-void Looper::recordChordOff(uint8_t) {}
-bool Looper::noteControl(uint8_t, uint8_t, const char*) { return false; }
-bool Looper::ccControl(uint8_t, uint8_t, uint8_t, const char*) { return false; }
-void Looper::looperAction(LooperAction) {}
-void Looper::looperTick() {}
+namespace {
+
+constexpr uint8_t kAllNotesOff = 123;
+constexpr uint8_t kCCPressThreshold = 64;
+
+int boundedCount(int count, int capacity) {
+    return count > capacity ? capacity : count;
+}
+
+}  // namespace
+
+void Looper::configureLooper(const Config& config) {
+    std::strncpy(inputDevice_, config.looperInputDevice, kDeviceNameSize - 1);
+    inputDevice_[kDeviceNameSize - 1] = '\0';
+    inputChannel_ = config.looperInputChannel;
+    chordLoopMode_ = config.chordLoopMode;
+    configuredDecay_ = config.frippertronicsDecay;
+    currentDecay_ = config.frippertronicsDecay;
+    controlCount_ = 0;
+    doubleTapCount_ = 0;
+    std::memset(lastPress_, 0, sizeof(lastPress_));
+    if (config.looperEnabled) {
+        controlCount_ =
+            static_cast<uint8_t>(boundedCount(config.looperControlCount, kMaxLooperControls));
+        std::memcpy(controls_, config.looperControls, sizeof(controls_));
+        doubleTapCount_ =
+            static_cast<uint8_t>(boundedCount(config.looperDoubleTapCount, kMaxLooperDoubleTaps));
+        std::memcpy(doubleTaps_, config.looperDoubleTaps, sizeof(doubleTaps_));
+    } else if (state_ != LooperState::IDLE) {
+        stopSounding();
+        clearEvents();
+        state_ = LooperState::IDLE;
+    }
+}
 
 void Looper::addTransposeOffset(int semitones) {
     transposeOffset_ += semitones;
     if (transposeOffset_ > 48) transposeOffset_ = 48;
     if (transposeOffset_ < -48) transposeOffset_ = -48;
+}
+
+// ---- recording ----
+
+bool Looper::records() const {
+    return state_ == LooperState::RECORDING || state_ == LooperState::OVERDUBBING;
+}
+
+void Looper::recordNoteOn(uint8_t note, uint8_t velocity, uint8_t channel) {
+    if (!output_) return;
+    if (state_ == LooperState::ARMED) {
+        recordStart_ = now();
+        state_ = LooperState::RECORDING;
+    }
+    append(LoopEvent::NOTE_ON, channel, note, velocity);
+}
+
+void Looper::recordNoteOff(uint8_t note, uint8_t channel) {
+    if (!output_) return;
+    append(LoopEvent::NOTE_OFF, channel, note, 0);
+}
+
+void Looper::recordChordOn(uint8_t note, uint8_t velocity) {
+    if (!output_) return;
+    if (state_ == LooperState::ARMED) {
+        recordStart_ = now();
+        state_ = LooperState::RECORDING;
+    }
+    append(LoopEvent::CHORD_ON, 0, note, velocity);
+}
+
+void Looper::recordChordOff(uint8_t note) {
+    if (!output_) return;
+    append(LoopEvent::CHORD_OFF, 0, note, 0);
+}
+
+void Looper::append(LoopEvent::Type type, uint8_t channel, uint8_t number, uint8_t value) {
+    if (!records() || eventCount_ >= kMaxEvents) return;
+    uint32_t time = now() - recordStart_;
+    if (state_ == LooperState::OVERDUBBING && loopLength_ != 0) time %= loopLength_;
+    events_[eventCount_++] = LoopEvent{time, type, channel, number, value};
+}
+
+// ---- controls ----
+
+bool Looper::controlAccepted(uint8_t channel, const char* sourceDevice) const {
+    if (!portFilterAccepts(inputDevice_, sourceDevice)) return false;
+    return inputChannel_ == 0 || inputChannel_ == channel;
+}
+
+bool Looper::noteControl(uint8_t channel, uint8_t note, const char* sourceDevice) {
+    if (!output_ || !controlAccepted(channel, sourceDevice)) return false;
+    return pressControl(false, channel, note);
+}
+
+bool Looper::ccControl(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice) {
+    if (!output_ || value < kCCPressThreshold) return false;
+    if (!controlAccepted(channel, sourceDevice)) return false;
+    return pressControl(true, channel, number);
+}
+
+bool Looper::pressControl(bool isCC, uint8_t channel, uint8_t number) {
+    for (int i = 0; i < controlCount_; ++i) {
+        const LooperControl& control = controls_[i];
+        if (control.isCC != isCC || control.channel != channel || control.number != number) {
+            continue;
+        }
+        const uint32_t t = now();
+        const bool quickRepeat = lastPress_[i] != 0 && t - lastPress_[i] < kDoubleTapMs;
+        const LooperAction doubleTap = doubleTapAction(isCC, channel, number);
+        if (quickRepeat && doubleTap != LooperAction::NONE) {
+            // A third quick tap starts a new pair instead of repeating the double tap.
+            lastPress_[i] = 0;
+            looperAction(doubleTap);
+        } else {
+            lastPress_[i] = t;
+            looperAction(control.action);
+        }
+        return true;
+    }
+    return false;
+}
+
+LooperAction Looper::doubleTapAction(bool isCC, uint8_t channel, uint8_t number) const {
+    for (int i = 0; i < doubleTapCount_; ++i) {
+        const LooperControl& tap = doubleTaps_[i];
+        if (tap.isCC == isCC && tap.channel == channel && tap.number == number &&
+            tap.action != LooperAction::NONE) {
+            return tap.action;
+        }
+    }
+    return LooperAction::NONE;
+}
+
+// ---- actions ----
+
+void Looper::looperAction(LooperAction action) {
+    if (!output_) return;
+    switch (action) {
+        case LooperAction::RECORD_TOGGLE:
+            recordToggle();
+            break;
+        case LooperAction::STOP:
+            stop();
+            break;
+        case LooperAction::CLEAR:
+            clearAll();
+            break;
+        case LooperAction::UNDO:
+            if (state_ == LooperState::LOOPING || state_ == LooperState::OVERDUBBING) undo();
+            break;
+        case LooperAction::TRANSPOSE_TOGGLE:
+            transposeMode_ = !transposeMode_;
+            if (!transposeMode_) transposeOffset_ = 0;
+            break;
+        case LooperAction::PANIC:
+            panic();
+            break;
+        case LooperAction::FRIPPERTRONICS_TOGGLE:
+            if (configuredDecay_ != 0) currentDecay_ = currentDecay_ != 0 ? 0 : configuredDecay_;
+            break;
+        case LooperAction::NONE:
+            break;
+    }
+}
+
+void Looper::recordToggle() {
+    switch (state_) {
+        case LooperState::IDLE:
+        case LooperState::STOPPED:
+            arm();
+            break;
+        case LooperState::ARMED:
+            state_ = LooperState::IDLE;
+            break;
+        case LooperState::RECORDING:
+            closeLoop();
+            break;
+        case LooperState::LOOPING:
+            undoCount_ = eventCount_;
+            state_ = LooperState::OVERDUBBING;
+            break;
+        case LooperState::OVERDUBBING:
+            state_ = LooperState::LOOPING;
+            break;
+    }
+}
+
+void Looper::stop() {
+    switch (state_) {
+        case LooperState::IDLE:
+            break;
+        case LooperState::ARMED:
+            state_ = LooperState::IDLE;
+            break;
+        case LooperState::RECORDING:
+            clearEvents();
+            state_ = LooperState::IDLE;
+            break;
+        case LooperState::LOOPING:
+        case LooperState::OVERDUBBING:
+            stopSounding();
+            state_ = LooperState::STOPPED;
+            break;
+        case LooperState::STOPPED:
+            if (loopLength_ == 0) break;
+            playPosition_ = 0;
+            lastTick_ = 0;
+            recordStart_ = now();
+            passStartCount_ = eventCount_;
+            state_ = LooperState::LOOPING;
+            break;
+    }
+}
+
+void Looper::arm() {
+    clearEvents();
+    stopSounding();
+    state_ = LooperState::ARMED;
+}
+
+void Looper::closeLoop() {
+    const uint32_t length = now() - recordStart_;
+    if (length < kShortestLoopMs) {
+        clearEvents();
+        state_ = LooperState::IDLE;
+        return;
+    }
+    loopLength_ = length;
+    playPosition_ = 0;
+    lastTick_ = 0;
+    // The first take keeps its level; only what is overdubbed later fades.
+    if (currentDecay_ != 0 && decayStart_ == 0) decayStart_ = eventCount_;
+    passStartCount_ = eventCount_;
+    state_ = LooperState::LOOPING;
+}
+
+void Looper::undo() {
+    if (undoCount_ == 0) {
+        clearAll();
+        return;
+    }
+    eventCount_ = undoCount_;
+    undoCount_ = 0;
+    if (passStartCount_ > eventCount_) passStartCount_ = eventCount_;
+    state_ = LooperState::LOOPING;
+}
+
+void Looper::clearAll() {
+    stopSounding();
+    clearEvents();
+    state_ = LooperState::IDLE;
+}
+
+void Looper::clearEvents() {
+    eventCount_ = 0;
+    undoCount_ = 0;
+    passStartCount_ = 0;
+    decayStart_ = 0;
+    loopLength_ = 0;
+    playPosition_ = 0;
+    lastTick_ = 0;
+}
+
+// The core's panic also silences the notes the core holds, and it applies STOP to this
+// looper itself, so the loop is stopped here only through it.
+void Looper::panic() {
+    if (core_) {
+        core_->panic();
+    } else {
+        for (uint8_t channel = 1; channel <= 16; ++channel) {
+            output_->controlChange(kAllNotesOff, 0, channel, nullptr);
+        }
+    }
+    output_->flush();
 }
 
 }  // namespace padchorus

@@ -9,10 +9,45 @@ namespace padchorus {
 
 class EngineCore;
 
+enum class LooperState : uint8_t {
+    IDLE = 0,
+    ARMED = 1,
+    RECORDING = 2,
+    LOOPING = 3,
+    OVERDUBBING = 4,
+    STOPPED = 5,
+};
+
+// One recorded event; time is in ms from the loop start.
+struct LoopEvent {
+    enum Type : uint8_t {
+        NOTE_ON = 0,
+        NOTE_OFF = 1,
+        CONTROL_CHANGE = 2,
+        CHORD_ON = 3,
+        CHORD_OFF = 4
+    };
+
+    uint32_t time = 0;
+    uint8_t type = NOTE_ON;
+    uint8_t channel = 0;
+    uint8_t number = 0;  // note or controller number
+    uint8_t value = 0;   // velocity or controller value
+};
+
 // Records what the engine plays as timed events, closes them into a loop and replays it.
+//
+// Every call comes from the engine core or the host with the engine lock held (MIDI input,
+// timer or message thread); the looper keeps fixed tables only and never allocates.
 class Looper {
 public:
+    static constexpr int kMaxEvents = 2048;
+    static constexpr int kMaxSounding = 32;
+    static constexpr uint32_t kDoubleTapMs = 500;
+    static constexpr uint32_t kShortestLoopMs = 10;
+
     void bindOutput(MidiInterface& output) { output_ = &output; }
+    // On every configuration apply, before the core's attach.
     void configureLooper(const Config& config);
     // Chord events are replayed through the core so that pads follow a looped chord.
     void setCore(EngineCore* core) { core_ = core; }
@@ -26,6 +61,7 @@ public:
     bool noteControl(uint8_t channel, uint8_t note, const char* sourceDevice);
     bool ccControl(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
     void looperAction(LooperAction action);
+    // At the end of every core tick.
     void looperTick();
 
     bool transposeMode() const { return transposeMode_; }
@@ -34,12 +70,75 @@ public:
     void addTransposeOffset(int semitones);
     ChordLoopMode chordLoopMode() const { return chordLoopMode_; }
 
+    LooperState state() const { return state_; }
+    int eventCount() const { return eventCount_; }
+    uint32_t loopLength() const { return loopLength_; }
+    uint8_t currentDecay() const { return currentDecay_; }
+
 private:
+    struct SoundingNote {
+        uint8_t note;
+        uint8_t channel;
+    };
+
+    uint32_t now() const { return output_->millis(); }
+    bool records() const;
+    void append(LoopEvent::Type type, uint8_t channel, uint8_t number, uint8_t value);
+    bool controlAccepted(uint8_t channel, const char* sourceDevice) const;
+    bool pressControl(bool isCC, uint8_t channel, uint8_t number);
+    LooperAction doubleTapAction(bool isCC, uint8_t channel, uint8_t number) const;
+
+    void recordToggle();
+    void stop();
+    void arm();
+    void closeLoop();
+    void undo();
+    void clearAll();
+    void clearEvents();
+    void panic();
+
+    void playRange(uint32_t from, uint32_t to);
+    void playEvent(const LoopEvent& event);
+    void replayChord(const LoopEvent& event);
+    void addSounding(uint8_t note, uint8_t channel);
+    void removeSounding(uint8_t note, uint8_t channel);
+    void stopSounding();
+    void wrapLoop();
+    void frippertronicsPass();
+    void markFadedNotes(bool marked[]) const;
+
     MidiInterface* output_ = nullptr;
     EngineCore* core_ = nullptr;
+
+    LooperState state_ = LooperState::IDLE;
+    LoopEvent events_[kMaxEvents];
+    uint16_t eventCount_ = 0;
+    uint16_t undoCount_ = 0;  // event count before the current overdub; 0 = nothing to undo
+    // Events from this index on were recorded during the running pass; the player heard them
+    // live, so they replay from the next pass on.
+    uint16_t passStartCount_ = 0;
+    uint32_t recordStart_ = 0;
+    uint32_t loopLength_ = 0;  // 0 = no loop
+    uint32_t playPosition_ = 0;
+    uint32_t lastTick_ = 0;  // 0 = no tick since the loop (re)started
+    uint16_t decayStart_ = 0;
+
+    SoundingNote sounding_[kMaxSounding] = {};
+    uint8_t soundingCount_ = 0;
+
+    uint8_t currentDecay_ = 0;
+    uint8_t configuredDecay_ = 0;
+    ChordLoopMode chordLoopMode_ = ChordLoopMode::OUTPUT;
+    char inputDevice_[kDeviceNameSize] = {};
+    uint8_t inputChannel_ = 0;
+    LooperControl controls_[kMaxLooperControls] = {};
+    uint8_t controlCount_ = 0;
+    LooperControl doubleTaps_[kMaxLooperDoubleTaps] = {};
+    uint8_t doubleTapCount_ = 0;
+    uint32_t lastPress_[kMaxLooperControls] = {};  // 0 = not pressed
+
     bool transposeMode_ = false;
     int transposeOffset_ = 0;
-    ChordLoopMode chordLoopMode_ = ChordLoopMode::OUTPUT;
 };
 
 }  // namespace padchorus

@@ -1,0 +1,162 @@
+#include "EngineCore.h"
+#include "Looper.h"
+
+namespace padchorus {
+
+namespace {
+
+// A faded note goes once velocity x decay falls below this, i.e. below velocity 5 at 100 %.
+constexpr uint32_t kFadeOutProduct = 500;
+
+uint8_t clampNote(int note) {
+    if (note < 0) return 0;
+    return note > 127 ? 127 : static_cast<uint8_t>(note);
+}
+
+}  // namespace
+
+void Looper::looperTick() {
+    if (!output_ || loopLength_ == 0) return;
+    if (state_ != LooperState::LOOPING && state_ != LooperState::OVERDUBBING) return;
+    const uint32_t t = now();
+    const uint32_t previous = lastTick_;
+    lastTick_ = t;
+    if (previous == 0) {
+        // Playback counts from this tick, so overdubs are placed against it; after a STOP
+        // and restart the loop no longer lines up with the original take's start.
+        recordStart_ = t - playPosition_;
+        return;
+    }
+    if (previous == t) return;
+    uint32_t elapsed = t - previous;
+    uint32_t position = playPosition_;
+    while (elapsed >= loopLength_ - position) {
+        playRange(position, loopLength_);
+        elapsed -= loopLength_ - position;
+        position = 0;
+        wrapLoop();
+        if (elapsed == 0) {
+            playPosition_ = 0;
+            return;
+        }
+    }
+    playRange(position, position + elapsed);
+    playPosition_ = position + elapsed;
+}
+
+void Looper::wrapLoop() {
+    stopSounding();
+    if (currentDecay_ != 0) frippertronicsPass();
+    passStartCount_ = eventCount_;
+}
+
+void Looper::playRange(uint32_t from, uint32_t to) {
+    if (from >= to) return;
+    const int end = passStartCount_ < eventCount_ ? passStartCount_ : eventCount_;
+    for (int i = 0; i < end; ++i) {
+        if (events_[i].time >= from && events_[i].time < to) playEvent(events_[i]);
+    }
+}
+
+void Looper::playEvent(const LoopEvent& event) {
+    switch (event.type) {
+        case LoopEvent::NOTE_ON:
+            output_->noteOn(event.number, event.value, event.channel, nullptr);
+            addSounding(event.number, event.channel);
+            break;
+        case LoopEvent::NOTE_OFF:
+            output_->noteOff(event.number, 0, event.channel, nullptr);
+            removeSounding(event.number, event.channel);
+            break;
+        case LoopEvent::CONTROL_CHANGE:
+            output_->controlChange(event.number, event.value, event.channel, nullptr);
+            break;
+        case LoopEvent::CHORD_ON:
+        case LoopEvent::CHORD_OFF:
+            replayChord(event);
+            break;
+        default:
+            break;
+    }
+}
+
+// Chord events drive the core's chord as if the player held it; the flag keeps what that
+// causes from being recorded a second time.
+void Looper::replayChord(const LoopEvent& event) {
+    if (!core_) return;
+    const uint8_t note = clampNote(event.number + transposeOffset_);
+    core_->setLooperReplay(true);
+    if (event.type == LoopEvent::CHORD_ON) {
+        core_->replayChordOn(note, event.value);
+    } else {
+        core_->replayChordOff(note);
+    }
+    core_->setLooperReplay(false);
+}
+
+void Looper::addSounding(uint8_t note, uint8_t channel) {
+    if (soundingCount_ < kMaxSounding) sounding_[soundingCount_++] = SoundingNote{note, channel};
+}
+
+void Looper::removeSounding(uint8_t note, uint8_t channel) {
+    for (int i = 0; i < soundingCount_; ++i) {
+        if (sounding_[i].note == note && sounding_[i].channel == channel) {
+            sounding_[i] = sounding_[--soundingCount_];
+            return;
+        }
+    }
+}
+
+void Looper::stopSounding() {
+    for (int i = 0; i < soundingCount_; ++i) {
+        output_->noteOff(sounding_[i].note, 0, sounding_[i].channel, nullptr);
+    }
+    soundingCount_ = 0;
+}
+
+// Fades every note-on from the decay start on and drops those that became too quiet, each
+// with its note-off; the undo point and the decay start follow the events they marked.
+void Looper::frippertronicsPass() {
+    bool marked[kMaxEvents] = {};
+    markFadedNotes(marked);
+    const uint32_t decay = currentDecay_;
+    uint16_t kept = 0;
+    uint16_t newUndoCount = 0;
+    uint16_t newDecayStart = 0;
+    for (uint16_t i = 0; i < eventCount_; ++i) {
+        if (i == undoCount_) newUndoCount = kept;
+        if (i == decayStart_) newDecayStart = kept;
+        if (marked[i]) continue;
+        LoopEvent event = events_[i];
+        if (i >= decayStart_ && event.type == LoopEvent::NOTE_ON) {
+            const uint32_t faded = event.value * decay / 100;
+            event.value = static_cast<uint8_t>(faded > 127 ? 127 : faded);
+        }
+        events_[kept++] = event;
+    }
+    if (undoCount_ >= eventCount_) newUndoCount = kept;
+    if (decayStart_ >= eventCount_) newDecayStart = kept;
+    eventCount_ = kept;
+    undoCount_ = newUndoCount;
+    decayStart_ = newDecayStart;
+}
+
+// Each removed note-on takes the first later note-off of its note and channel that no earlier
+// removed note-on has taken; one forward pass pairs them in that order.
+void Looper::markFadedNotes(bool marked[]) const {
+    uint16_t awaitingOff[16][128] = {};
+    for (int i = decayStart_; i < eventCount_; ++i) {
+        const LoopEvent& event = events_[i];
+        uint16_t& awaiting = awaitingOff[(event.channel - 1) & 15][event.number & 127];
+        if (event.type == LoopEvent::NOTE_ON &&
+            static_cast<uint32_t>(event.value) * currentDecay_ < kFadeOutProduct) {
+            marked[i] = true;
+            ++awaiting;
+        } else if (event.type == LoopEvent::NOTE_OFF && awaiting > 0) {
+            marked[i] = true;
+            --awaiting;
+        }
+    }
+}
+
+}  // namespace padchorus
