@@ -125,6 +125,9 @@ private:
     void fireStrumSteps(uint32_t now);
     bool strumPendingFor(uint8_t sourceNote, uint8_t sourceChannel) const;
     int stealActiveSlot();
+    void fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t sourceNote,
+                        uint8_t sourceChannel, DurationMode durationMode,
+                        const char* outputDevice);
     void clearNoteTables();
     void recordNoteOn(uint8_t note, uint8_t velocity, uint8_t channel);
     void recordNoteOff(uint8_t note, uint8_t channel);

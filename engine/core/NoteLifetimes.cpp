@@ -30,19 +30,25 @@ void EngineCore::tick() {
 void EngineCore::registerActiveNote(uint8_t note, uint8_t channel, uint8_t sourceNote,
                                     uint8_t sourceChannel, DurationMode durationMode,
                                     const char* outputDevice) {
+    fillActiveNote(stealActiveSlot(), note, channel, sourceNote, sourceChannel, durationMode,
+                   outputDevice);
+}
+
+void EngineCore::fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t sourceNote,
+                                uint8_t sourceChannel, DurationMode durationMode,
+                                const char* outputDevice) {
     uint32_t length = kPassthroughSafetyMs;
     if (durationMode == DurationMode::GATE) length = config_->noteDurationMs;
     if (durationMode == DurationMode::EXPRESSIVE) length = config_->expressiveSafetyGateMs;
-    ActiveNote& slot = active_[stealActiveSlot()];
-    slot = ActiveNote{now_ + length,
-                      note,
-                      channel,
-                      sourceNote,
-                      sourceChannel,
-                      1,
-                      static_cast<uint8_t>(durationMode != DurationMode::GATE),
-                      static_cast<uint8_t>(durationMode == DurationMode::GATE),
-                      outputDevice};
+    active_[slot] = ActiveNote{now_ + length,
+                               note,
+                               channel,
+                               sourceNote,
+                               sourceChannel,
+                               1,
+                               static_cast<uint8_t>(durationMode != DurationMode::GATE),
+                               static_cast<uint8_t>(durationMode == DurationMode::GATE),
+                               outputDevice};
 }
 
 void EngineCore::registerTimedNote(uint8_t note, uint8_t channel, uint32_t durationMs,
@@ -147,14 +153,18 @@ void EngineCore::serviceReleaseRequests() {
     }
 }
 
+// A stolen slot is freed before the new note starts, so that stealing a note of the same
+// pitch and channel can never silence the note that replaces it.
 void EngineCore::flushQueue() {
     for (QueuedNote& queued : queue_) {
         if (!queued.inUse) continue;
+        const bool tracked = queued.sourceChannel != kUntrackedChannel;
+        const int slot = tracked ? stealActiveSlot() : -1;
         output_->noteOn(queued.note, queued.velocity, queued.outputChannel, queued.outputDevice);
         if (!looperReplay_) recordNoteOn(queued.note, queued.velocity, queued.outputChannel);
-        if (queued.sourceChannel != kUntrackedChannel) {
-            registerActiveNote(queued.note, queued.outputChannel, queued.sourceNote,
-                               queued.sourceChannel, queued.durationMode, queued.outputDevice);
+        if (tracked) {
+            fillActiveNote(slot, queued.note, queued.outputChannel, queued.sourceNote,
+                           queued.sourceChannel, queued.durationMode, queued.outputDevice);
         }
         queued.inUse = 0;
     }
@@ -172,10 +182,11 @@ void EngineCore::expireNotes(uint32_t now) {
 void EngineCore::fireStrumSteps(uint32_t now) {
     for (StrumStep& step : strums_) {
         if (!step.pending || !reached(now, step.dueTime)) continue;
+        const int slot = stealActiveSlot();
         output_->noteOn(step.note, step.velocity, step.outputChannel, step.outputDevice);
         recordNoteOn(step.note, step.velocity, step.outputChannel);
-        registerActiveNote(step.note, step.outputChannel, step.sourceNote, step.sourceChannel,
-                           step.durationMode, step.outputDevice);
+        fillActiveNote(slot, step.note, step.outputChannel, step.sourceNote, step.sourceChannel,
+                       step.durationMode, step.outputDevice);
         step.pending = 0;
     }
 }

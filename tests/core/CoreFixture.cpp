@@ -1,5 +1,6 @@
 #include "CoreFixture.h"
 
+#include <cctype>
 #include <map>
 #include <ostream>
 
@@ -24,6 +25,14 @@ const char* kindName(Sent::Kind kind) {
 }
 
 }  // namespace
+
+std::string caseName(const char* description) {
+    std::string name;
+    for (const char* c = description; *c; ++c) {
+        name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+    }
+    return name;
+}
 
 bool Sent::operator==(const Sent& other) const {
     return kind == other.kind && data1 == other.data1 && data2 == other.data2 &&

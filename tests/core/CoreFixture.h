@@ -33,6 +33,9 @@ Sent cc(uint8_t controller, uint8_t value, uint8_t channel, uint32_t time,
         const std::string& device = "");
 Sent pressure(uint8_t value, uint8_t channel, uint32_t time, const std::string& device = "");
 
+// A GoogleTest parameter name made of a case description: letters and digits kept, the rest '_'.
+std::string caseName(const char* description);
+
 // Records every send in order; the test owns the clock.
 class RecordingMidi : public MidiInterface {
 public:
