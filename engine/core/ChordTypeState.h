@@ -2,13 +2,14 @@
 
 #include <cstdint>
 
+#include "ChordTypes.h"
+
 namespace padchorus {
 
-constexpr int kChordTypeSequences = 4;
-
+// The chord type that expansion applies, and where each iterator pad pair stands.
 struct ChordTypeState {
-    uint8_t currentType = 0;
-    uint8_t sequencePosition[kChordTypeSequences] = {};
+    uint8_t currentType = kChordTypeOff;
+    uint8_t sequencePosition[kChordTypeSequenceCount] = {};
 };
 
 }  // namespace padchorus

@@ -10,11 +10,13 @@ namespace padchorus {
 struct ControlChangeState {
     uint8_t ccStrumLastNote[kMaxControllers] = {};
     const char* ccStrumLastDevice[kMaxControllers] = {};
-    uint8_t ccStrumLastChannel = 0;
+    // Per controller, so that two CC_STRUM controllers sweeping together each stop their
+    // previous tone on the channel it was sent on.
+    uint8_t ccStrumLastChannel[kMaxControllers] = {};
     uint8_t strumVolume[kMaxControllers] = {};
     // Kept across configuration applies on purpose: the volume CC is not resent on a reload.
     uint8_t conversionVolume[kMaxControllers] = {};
-    uint8_t routerToggle[kMaxControllers][8] = {};
+    uint8_t routerToggle[kMaxControllers][kMaxCCRoutes] = {};
 };
 
 }  // namespace padchorus

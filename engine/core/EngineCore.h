@@ -78,6 +78,8 @@ public:
 
     // Root detection and chord types.
     void updateRootDetection();
+    // The chord type (0 = Off .. 16) that expansion applies now.
+    uint8_t chordType() const { return chordTypes_.currentType; }
     void selectChordType(uint8_t type);
     void chordTypePad(uint8_t note, const ControllerConfig& controller);
     void expandNote(uint8_t note, uint8_t velocity);
@@ -144,6 +146,33 @@ private:
     void bassFollowChord();
     void bassReleasePedal();
     void stopAllBassVoices();
+
+    // ---- control changes, in the order handleControlChange runs them ----
+    void applyStrumVolume(uint8_t channel, uint8_t number, uint8_t value,
+                          const char* sourceDevice);
+    void ccStrum(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
+    void strumToChordTone(const ControllerConfig& controller, int index, uint8_t value);
+    void dropReplaceableNotes(uint8_t note, uint8_t channel);
+    void registerReplaceableNote(uint8_t note, uint8_t channel, uint32_t durationMs,
+                                 const char* outputDevice);
+    bool zoneControlTakes(uint8_t channel, uint8_t number, uint8_t value);
+    void setZone(const ControllerConfig& controller, uint8_t channel, uint8_t value);
+    bool latchControlTakes(uint8_t channel, uint8_t number, const char* sourceDevice) const;
+    void routeControlChange(uint8_t channel, uint8_t number, uint8_t value,
+                            const char* sourceDevice);
+    void sendOnMaskedChannels(const CCRoute& route, uint8_t value, const char* device);
+    void applyConversionVolume(uint8_t channel, uint8_t number, uint8_t value,
+                               const char* sourceDevice);
+    void controlChangeToNote(uint8_t channel, uint8_t number, uint8_t value,
+                             const char* sourceDevice);
+    void chordTypeControl(uint8_t number, uint8_t value, const char* sourceDevice);
+    bool anyControllerOnDevice(const char* sourceDevice) const;
+
+    // ---- root detection and chord types ----
+    void sendRootNote(uint8_t note, uint8_t root);
+    void stopRootNote();
+    void collectPlayedNotes(uint8_t notes[], uint8_t velocities[], int& count) const;
+    void forgetExpansionNotes(uint8_t note);
 
     const Config* config_ = nullptr;
     ChordSet* chord_ = nullptr;

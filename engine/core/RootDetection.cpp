@@ -1,13 +1,89 @@
 #include "RootDetection.h"
 
 #include "EngineCore.h"
+#include "Looper.h"
 
 namespace padchorus {
 
-uint8_t chordRoot(const ChordSet& chord) {
-    return chord.size > 0 ? static_cast<uint8_t>(chord.notes[0] % 12) : 0;
+namespace {
+
+constexpr int kPitchClasses = 12;
+constexpr int kMaxThirds = 6;
+constexpr uint8_t kRootVelocity = 80;
+
+// How many thirds can be stacked on root inside the chord, trying the minor third first.
+int stackedThirds(const bool (&present)[kPitchClasses], int root) {
+    bool visited[kPitchClasses] = {};
+    visited[root] = true;
+    int current = root;
+    int score = 0;
+    for (int step = 0; step < kMaxThirds; ++step) {
+        const int minor = (current + 3) % kPitchClasses;
+        const int major = (current + 4) % kPitchClasses;
+        if (present[minor] && !visited[minor]) {
+            current = minor;
+        } else if (present[major] && !visited[major]) {
+            current = major;
+        } else {
+            break;
+        }
+        visited[current] = true;
+        ++score;
+    }
+    return score;
 }
 
-void EngineCore::updateRootDetection() {}
+}  // namespace
+
+uint8_t chordRoot(const ChordSet& chord) {
+    if (chord.size <= 0) return 0;
+    if (chord.size < 3) return static_cast<uint8_t>(chord.notes[0] % kPitchClasses);
+    bool present[kPitchClasses] = {};
+    for (int i = 0; i < chord.size && i < ChordSet::kMaxNotes; ++i) {
+        present[chord.notes[i] % kPitchClasses] = true;
+    }
+    int root = -1;
+    int best = -1;
+    for (int candidate = 0; candidate < kPitchClasses; ++candidate) {
+        if (!present[candidate]) continue;
+        const int score = stackedThirds(present, candidate);
+        if (score > best) {
+            best = score;
+            root = candidate;
+        }
+    }
+    return static_cast<uint8_t>(root);
+}
+
+void EngineCore::updateRootDetection() {
+    if (!config_->rootDetectEnabled) return;
+    if (chord_->empty()) {
+        stopRootNote();
+        return;
+    }
+    const uint8_t root = chordRoot(*chord_);
+    int note = 12 * config_->rootDetectOctave + root + 12;
+    if (note < 0) note = 0;
+    if (note > 127) note = 127;
+    if (note != rootDetectNote_) sendRootNote(static_cast<uint8_t>(note), root);
+}
+
+void EngineCore::sendRootNote(uint8_t note, uint8_t root) {
+    stopRootNote();
+    output_->noteOn(note, kRootVelocity, config_->rootDetectChannel, config_->rootDetectDevice);
+    if (!looperReplay_) recordNoteOn(note, kRootVelocity, config_->rootDetectChannel);
+    if (config_->rootDetectCCEnabled) {
+        output_->controlChange(config_->rootDetectCC, root, config_->rootDetectCCChannel,
+                               config_->rootDetectDevice);
+    }
+    rootDetectNote_ = note;
+}
+
+void EngineCore::stopRootNote() {
+    if (rootDetectNote_ == kNoNote) return;
+    output_->noteOff(rootDetectNote_, 0, config_->rootDetectChannel, config_->rootDetectDevice);
+    if (!looperReplay_) recordNoteOff(rootDetectNote_, config_->rootDetectChannel);
+    rootDetectNote_ = kNoNote;
+}
 
 }  // namespace padchorus
