@@ -1,0 +1,189 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "ConfigCompare.h"
+#include "config/ConfigJson.h"
+
+namespace padchorus {
+namespace {
+
+using testing::configDifferences;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+using Json = nlohmann::ordered_json;
+
+Config defaultConfig() {
+    Config config;
+    config.resetToDefaults();
+    return config;
+}
+
+std::string written(const Config& config) {
+    std::vector<char> buffer(kConfigJsonCapacity);
+    EXPECT_TRUE(writeConfigJson(config, buffer.data(), buffer.size()));
+    return buffer.data();
+}
+
+std::vector<std::string> keysOf(const Json& object) {
+    std::vector<std::string> keys;
+    for (auto it = object.begin(); it != object.end(); ++it) keys.push_back(it.key());
+    return keys;
+}
+
+TEST(ConfigJsonWriter, DefaultConfigurationWritesCompactlyInKeyOrderAndReadsBackIdentical) {
+    Config config = defaultConfig();
+    std::string text = written(config);
+    EXPECT_THAT(text, StartsWith("{\"configVersion\":1,\"chordChannel\":1,\"transposeChannel\":0,"
+                                 "\"strumDelayMs\":50,"));
+    EXPECT_EQ(text.find_first_of(" \n\r"), text.find("Strumming Keyboard") + 9);
+
+    Config reread;
+    ASSERT_TRUE(readConfigJson(reread, text.c_str()));
+    EXPECT_THAT(configDifferences(config, reread), IsEmpty());
+}
+
+TEST(ConfigJsonWriter, WritesEveryKeyInOrderAndListsOnlyForTheirKind) {
+    Config config = defaultConfig();
+    config.controllers[0].actionCategory = ActionCategory::CC_ROUTER;
+    config.controllers[1].actionCategory = ActionCategory::NOTE_CC_CONVERT;
+    Json document = Json::parse(written(config));
+
+    EXPECT_THAT(
+        keysOf(document),
+        ElementsAre("configVersion", "chordChannel", "transposeChannel", "strumDelayMs",
+                    "noteDurationMs", "expressiveSafetyGateMs", "chordLatchMode", "chordLatchCC",
+                    "chordLatchChannel", "chordPassthroughEnabled", "chordPassthroughChannel",
+                    "sustainPassthroughEnabled", "sustainPassthroughChannels", "rootDetectEnabled",
+                    "rootDetectChannel", "rootDetectOctave", "rootDetectCCEnabled", "rootDetectCC",
+                    "rootDetectCCChannel", "chordDebounceMs", "chordExpandEnabled", "chordExpandCC",
+                    "chordExpandLiveUpdate", "chordInputMinNote", "chordInputMaxNote",
+                    "chordInputOctaveShift", "chordInputDevice", "transposeInputDevice",
+                    "chordPTDevice", "rootDetectDevice", "controllers", "noteMaps", "looperEnabled",
+                    "chordLoopMode", "frippertronicsDecay", "looperInputDevice",
+                    "looperInputChannel", "looperControls", "looperDoubleTaps"));
+    std::vector<std::string> common = {"name",
+                                       "enabled",
+                                       "inputChannel",
+                                       "outputChannel",
+                                       "durationMode",
+                                       "mappingMode",
+                                       "actionCategory",
+                                       "splitNote",
+                                       "splitLowChord",
+                                       "repeatOctaves",
+                                       "zoneCC",
+                                       "aftertouch",
+                                       "inputMapName",
+                                       "outputMapName",
+                                       "noteRangeMin",
+                                       "noteRangeMax",
+                                       "bassPhraseTimeoutMs",
+                                       "ccNumber",
+                                       "ccNoteDurationMs"};
+    std::vector<std::string> tail = {"strumVolumeCC", "passthroughEnabled", "passthroughChannel",
+                                     "inputDevice",   "outputDevice",       "passthroughDevice",
+                                     "connections",   "zoneThresh",         "pads"};
+    std::vector<std::string> router = common;
+    router.push_back("ccRoutes");
+    router.insert(router.end(), tail.begin(), tail.end());
+    std::vector<std::string> converter = common;
+    converter.push_back("noteToCCRules");
+    converter.push_back("ccToNoteRules");
+    converter.insert(converter.end(), tail.begin(), tail.end());
+    EXPECT_EQ(keysOf(document["controllers"][0]), router);
+    EXPECT_EQ(keysOf(document["controllers"][1]), converter);
+    EXPECT_EQ(document["controllers"][1]["noteToCCRules"], Json::array());
+    EXPECT_EQ(keysOf(document["controllers"][1]["pads"][0]),
+              (std::vector<std::string>{"name", "note", "action", "position", "alternate", "octave",
+                                        "octaveProbability", "minVelocity", "approachThreshold"}));
+}
+
+TEST(ConfigJsonWriter, CodesOutsideAnEnumerationAreWrittenAsTheFallbackName) {
+    Config config = defaultConfig();
+    config.controllers[0].durationMode = static_cast<DurationMode>(9);
+    config.controllers[0].mappingMode = static_cast<MappingMode>(2);
+    config.controllers[0].pads[0].octave = static_cast<OctaveShift>(3);
+    config.looperControlCount = 1;
+    config.looperControls[0].action = static_cast<LooperAction>(7);
+    config.noteMapCount = 1;
+    config.noteMaps[0].role = static_cast<NoteMapRole>(200);
+    Json document = Json::parse(written(config));
+    EXPECT_EQ(document["controllers"][0]["durationMode"], "PASSTHROUGH");
+    EXPECT_EQ(document["controllers"][0]["mappingMode"], "DRUM_MAP");
+    EXPECT_EQ(document["controllers"][0]["pads"][0]["octave"], "NONE");
+    EXPECT_EQ(document["looperControls"][0]["action"], "RECORD_TOGGLE");
+    EXPECT_EQ(document["noteMaps"][0]["role"], "both");
+}
+
+TEST(ConfigJsonWriter, SignedFieldsAndApproachPadsAreWrittenAsTheyReadBack) {
+    Config config = defaultConfig();
+    ASSERT_TRUE(readConfigJson(
+        config,
+        R"({"controllers":[{"pads":[{"action":"BASS_APPROACH","approachThreshold":10}]}]})"));
+    config.rootDetectOctave = -1;
+    config.chordInputOctaveShift = -3;
+    std::string text = written(config);
+    EXPECT_NE(text.find("\"rootDetectOctave\":-1,"), std::string::npos);
+    EXPECT_NE(text.find("\"chordInputOctaveShift\":-3,"), std::string::npos);
+    EXPECT_NE(text.find("\"action\":\"BASS_ROOT\""), std::string::npos);
+    EXPECT_NE(text.find("\"approachThreshold\":64"), std::string::npos);
+}
+
+TEST(ConfigJsonWriter, BassNoteLengthsSurviveASaveAndReload) {
+    Config config = defaultConfig();
+    addPad(config.controllers[1], "Bass", 35, PadAction::BASS_ROOT_FIFTH, 0, 0);
+    ASSERT_TRUE(readConfigJson(config, R"({"bass":{"noteDurationMs":220,"pedalDurationMs":900}})"));
+    ASSERT_EQ(config.controllers[1].bassNoteDurationMs, 220);
+
+    std::string text = written(config);
+    EXPECT_NE(text.find(R"("bass":{"noteDurationMs":220,"pedalDurationMs":900})"),
+              std::string::npos);
+    Config reread = defaultConfig();
+    ASSERT_TRUE(readConfigJson(reread, text.c_str()));
+    EXPECT_EQ(reread.controllerCount, 2);
+    EXPECT_EQ(reread.controllers[1].bassNoteDurationMs, 220);
+    EXPECT_EQ(reread.controllers[1].bassPedalDurationMs, 900);
+    EXPECT_EQ(written(defaultConfig()).find("\"bass\""), std::string::npos);
+}
+
+TEST(ConfigJsonWriter, ANameCutInsideAUtf8SequenceStillWritesAReadableDocument) {
+    Config config = defaultConfig();
+    std::string accents;
+    for (int i = 0; i < 12; ++i) accents += "\xC3\xA9";
+    setText(config.controllers[0].name, accents.c_str());
+    std::string text = written(config);
+    Config reread = defaultConfig();
+    ASSERT_TRUE(readConfigJson(reread, text.c_str()));
+    EXPECT_EQ(std::string(reread.controllers[0].name), accents.substr(0, 22));
+}
+
+// Sixteen full note maps with long labels are far beyond what the document may hold.
+Config oversizedConfig() {
+    Config config = defaultConfig();
+    config.noteMapCount = kMaxNoteMaps;
+    for (NoteMap& map : config.noteMaps) {
+        map.entryCount = kMaxNoteMapEntries;
+        for (NoteMapEntry& entry : map.entries) setText(entry.label, std::string(23, 'L').c_str());
+    }
+    return config;
+}
+
+TEST(ConfigJsonWriter, RefusesADocumentLongerThanTheCapacityLessTwo) {
+    std::vector<char> buffer(kConfigJsonCapacity);
+    EXPECT_FALSE(writeConfigJson(oversizedConfig(), buffer.data(), buffer.size()));
+
+    Config config = defaultConfig();
+    size_t length = written(config).size();
+    EXPECT_TRUE(writeConfigJson(config, buffer.data(), length + 2));
+    EXPECT_EQ(std::strlen(buffer.data()), length);
+    EXPECT_FALSE(writeConfigJson(config, buffer.data(), length + 1));
+}
+
+}  // namespace
+}  // namespace padchorus
