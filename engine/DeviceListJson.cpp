@@ -1,0 +1,35 @@
+#include "DeviceListJson.h"
+
+#include <nlohmann/json.hpp>
+
+namespace padchorus {
+
+namespace {
+
+// Port names come from the system as bytes; invalid UTF-8 is replaced rather than thrown on.
+std::string jsonString(const std::string& text) {
+    return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+std::string entries(const std::vector<ListedPort>& ports) {
+    std::string text = "{\"name\":\"PadChorus\",\"online\":true}";
+    for (const ListedPort& port : ports) {
+        if (isProductPortName(port.name)) continue;
+        text += ",{\"name\":" + jsonString(port.name) +
+                ",\"online\":" + (port.online ? "true" : "false") + "}";
+    }
+    return text;
+}
+
+}  // namespace
+
+bool isProductPortName(const std::string& name) {
+    return name.find("PadChorus") != std::string::npos;
+}
+
+std::string deviceListJson(const std::vector<ListedPort>& inputs,
+                           const std::vector<ListedPort>& outputs) {
+    return "{\"inputs\":[" + entries(inputs) + "],\"outputs\":[" + entries(outputs) + "]}";
+}
+
+}  // namespace padchorus

@@ -1,0 +1,96 @@
+#include "HighResolutionTimer.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <time.h>
+
+namespace padchorus {
+
+namespace {
+
+constexpr long kNanosPerSecond = 1000000000L;
+// Above ordinary threads, below the audio server's own threads.
+constexpr int kRealtimePriority = 60;
+
+timespec monotonicNow() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now;
+}
+
+void advance(timespec& time, long nanos) {
+    time.tv_nsec += nanos;
+    while (time.tv_nsec >= kNanosPerSecond) {
+        time.tv_nsec -= kNanosPerSecond;
+        ++time.tv_sec;
+    }
+}
+
+bool before(const timespec& a, const timespec& b) {
+    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
+}
+
+void requestRealtimePriority() {
+    sched_param param{};
+    param.sched_priority = kRealtimePriority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
+}  // namespace
+
+HighResolutionTimer::HighResolutionTimer() {
+    sem_init(&wakeUps_, 0, 0);
+}
+
+HighResolutionTimer::~HighResolutionTimer() {
+    stopTimer();
+    sem_destroy(&wakeUps_);
+}
+
+void HighResolutionTimer::startTimer(int periodMs) {
+    stopTimer();
+    drainWakeUps();
+    running_ = true;
+    thread_ = std::thread([this, periodMs] { run(periodMs); });
+}
+
+void HighResolutionTimer::stopTimer() {
+    if (!thread_.joinable()) return;
+    running_ = false;
+    sem_post(&wakeUps_);
+    thread_.join();
+}
+
+void HighResolutionTimer::wakeUp() {
+    if (running_.load(std::memory_order_relaxed)) sem_post(&wakeUps_);
+}
+
+void HighResolutionTimer::drainWakeUps() {
+    while (sem_trywait(&wakeUps_) == 0) {
+    }
+}
+
+// A semaphore with an absolute monotonic timeout sleeps like clock_nanosleep to a deadline,
+// but can also be ended early by wakeUp().
+void HighResolutionTimer::run(int periodMs) {
+    requestRealtimePriority();
+    const long period = static_cast<long>(periodMs) * 1000000L;
+    timespec deadline = monotonicNow();
+    advance(deadline, period);
+    while (running_) {
+        const bool woken = sem_clockwait(&wakeUps_, CLOCK_MONOTONIC, &deadline) == 0;
+        if (!running_) break;
+        if (woken) drainWakeUps();
+        hiResTimerCallback();
+        if (woken) continue;
+        advance(deadline, period);
+        // After a long stall, start a fresh grid instead of firing a burst of late ticks.
+        const timespec now = monotonicNow();
+        if (before(deadline, now)) {
+            deadline = now;
+            advance(deadline, period);
+        }
+    }
+}
+
+}  // namespace padchorus

@@ -1,0 +1,157 @@
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "DeviceListJson.h"
+#include "MessageThread.h"
+#include "MidiEngine.h"
+
+namespace padchorus {
+
+namespace {
+
+constexpr const char* kProductPortName = "PadChorus";
+// Gives the system time to forget the old virtual input before one of the same name returns.
+constexpr auto kVirtualInputRecreateDelay = std::chrono::milliseconds(150);
+
+bool isListed(const std::vector<MidiPortInfo>& listed, const std::string& identifier) {
+    return std::any_of(listed.begin(), listed.end(),
+                       [&](const MidiPortInfo& port) { return port.identifier == identifier; });
+}
+
+template <typename OpenMap>
+std::vector<ListedPort> withOnlineState(const std::vector<MidiPortInfo>& ports,
+                                        const OpenMap& open) {
+    std::vector<ListedPort> listed;
+    for (const MidiPortInfo& port : ports) {
+        listed.push_back({port.name, open.count(port.identifier) != 0});
+    }
+    return listed;
+}
+
+}  // namespace
+
+void MidiEngine::createVirtualPorts() {
+    std::unique_ptr<MidiOutputPort> previous = std::move(virtualOutput_);
+    virtualOutput_ = ports_->createVirtualOutput(kProductPortName);
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        output_.setDefaultOutput(virtualOutput_.get());
+    }
+    previous.reset();
+    createVirtualInput();
+}
+
+void MidiEngine::createVirtualInput() {
+    virtualInput_.reset();
+    virtualInput_ = ports_->createVirtualInput(kProductPortName, *this);
+}
+
+void MidiEngine::rescanDevices() {
+    const std::vector<MidiPortInfo> inputs = ports_->listInputs();
+    closeVanishedInputs(inputs);
+    openNewInputs(inputs);
+
+    const std::vector<MidiPortInfo> outputs = ports_->listOutputs();
+    std::vector<OpenOutput> vanished = takeVanishedOutputs(outputs);
+    openNewOutputs(outputs);
+    const RtMidiInterface::OutputMap names = buildOutputNameMap();
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        output_.setOutputs(names);
+    }
+    // Only now can no send reach the vanished outputs.
+    vanished.clear();
+}
+
+// Inputs are closed directly: nothing but their own callback refers to them.
+void MidiEngine::closeVanishedInputs(const std::vector<MidiPortInfo>& listed) {
+    for (auto entry = openInputs_.begin(); entry != openInputs_.end();) {
+        entry = isListed(listed, entry->first) ? std::next(entry) : openInputs_.erase(entry);
+    }
+}
+
+void MidiEngine::openNewInputs(const std::vector<MidiPortInfo>& listed) {
+    for (const MidiPortInfo& port : listed) {
+        if (isProductPortName(port.name) || openInputs_.count(port.identifier) != 0) continue;
+        if (auto input = ports_->openInput(port, *this)) {
+            openInputs_[port.identifier] = std::move(input);
+        }
+    }
+}
+
+std::vector<MidiEngine::OpenOutput> MidiEngine::takeVanishedOutputs(
+    const std::vector<MidiPortInfo>& listed) {
+    std::vector<OpenOutput> vanished;
+    for (auto entry = openOutputs_.begin(); entry != openOutputs_.end();) {
+        if (isListed(listed, entry->first)) {
+            ++entry;
+            continue;
+        }
+        vanished.push_back(std::move(entry->second));
+        entry = openOutputs_.erase(entry);
+    }
+    return vanished;
+}
+
+void MidiEngine::openNewOutputs(const std::vector<MidiPortInfo>& listed) {
+    for (const MidiPortInfo& port : listed) {
+        if (isProductPortName(port.name) || openOutputs_.count(port.identifier) != 0) continue;
+        if (auto output = ports_->openOutput(port)) {
+            openOutputs_[port.identifier] = OpenOutput{port.name, std::move(output)};
+        }
+    }
+}
+
+// Walking the outputs in identifier order, the last of several ports with one name wins.
+RtMidiInterface::OutputMap MidiEngine::buildOutputNameMap() const {
+    RtMidiInterface::OutputMap names;
+    if (virtualOutput_) names[kProductPortName] = virtualOutput_.get();
+    for (const auto& [identifier, output] : openOutputs_) names[output.name] = output.port.get();
+    return names;
+}
+
+void MidiEngine::handleDeviceChange() {
+    // A change noticed after stop must not open ports again.
+    if (!running_) return;
+    rescanDevices();
+    DeviceChangeCallback callback;
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        callback = onDeviceChange_;
+    }
+    if (callback) postToMessageThread(std::move(callback));
+}
+
+void MidiEngine::refreshMidiDevices() {
+    if (!running_) return;
+    virtualInput_.reset();
+    std::this_thread::sleep_for(kVirtualInputRecreateDelay);
+    createVirtualInput();
+    rescanDevices();
+}
+
+std::string MidiEngine::getDeviceListJson() {
+    // Listing asks the MIDI system and may be slow, so it happens before the lock is taken;
+    // the open-port maps change only on this thread.
+    const std::vector<ListedPort> inputs = withOnlineState(ports_->listInputs(), openInputs_);
+    const std::vector<ListedPort> outputs = withOnlineState(ports_->listOutputs(), openOutputs_);
+    std::lock_guard<std::recursive_mutex> guard(lock_);
+    return deviceListJson(inputs, outputs);
+}
+
+// Inputs go first so that no input thread can reach the core any more; the output
+// interface forgets the outputs before they are destroyed, so nothing sends to them after.
+void MidiEngine::closeAllPorts() {
+    openInputs_.clear();
+    virtualInput_.reset();
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        output_.setOutputs({});
+        output_.setDefaultOutput(nullptr);
+    }
+    openOutputs_.clear();
+    virtualOutput_.reset();
+}
+
+}  // namespace padchorus

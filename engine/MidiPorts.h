@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace padchorus {
+
+// The port layer under the engine host: listing, opening and creating MIDI ports. The
+// RtMidi implementation talks to the system; tests substitute their own.
+
+struct MidiPortInfo {
+    std::string name;        // what the user sees and what device settings name
+    std::string identifier;  // unique and stable while the device stays connected
+};
+
+class MidiOutputPort {
+public:
+    virtual ~MidiOutputPort() = default;
+    // Sends at once and never blocks. Called with the engine lock held, on any thread.
+    virtual void send(const uint8_t* bytes, size_t size) = 0;
+};
+
+// An open input. Destroying it stops delivery: once the destructor returns, its receiver
+// is never called for it again.
+class MidiInputPort {
+public:
+    explicit MidiInputPort(std::string name) : name_(std::move(name)) {}
+    virtual ~MidiInputPort() = default;
+    MidiInputPort(const MidiInputPort&) = delete;
+    MidiInputPort& operator=(const MidiInputPort&) = delete;
+
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
+
+class MidiInputReceiver {
+public:
+    virtual ~MidiInputReceiver() = default;
+    // Called on the port's MIDI thread with one complete message.
+    virtual void handleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
+                                           size_t size) = 0;
+};
+
+// Every operation runs on the message thread. Opening and creating return nullptr when the
+// system refuses; the caller then runs without that port.
+class MidiPortSystem {
+public:
+    virtual ~MidiPortSystem() = default;
+
+    virtual const char* apiName() const = 0;
+    virtual std::vector<MidiPortInfo> listInputs() = 0;
+    virtual std::vector<MidiPortInfo> listOutputs() = 0;
+    // The returned input is already started.
+    virtual std::unique_ptr<MidiInputPort> openInput(const MidiPortInfo& port,
+                                                     MidiInputReceiver& receiver) = 0;
+    virtual std::unique_ptr<MidiOutputPort> openOutput(const MidiPortInfo& port) = 0;
+    virtual std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
+                                                              MidiInputReceiver& receiver) = 0;
+    virtual std::unique_ptr<MidiOutputPort> createVirtualOutput(const std::string& name) = 0;
+};
+
+}  // namespace padchorus

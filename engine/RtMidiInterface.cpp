@@ -1,0 +1,74 @@
+#include "RtMidiInterface.h"
+
+#include <algorithm>
+
+#include "MillisecondClock.h"
+
+namespace padchorus {
+
+namespace {
+
+constexpr const char* kProductPortName = "PadChorus";
+
+uint8_t statusByte(uint8_t kind, uint8_t channel) {
+    const uint8_t clamped = std::clamp<uint8_t>(channel, 1, 16);
+    return static_cast<uint8_t>(kind | (clamped - 1));
+}
+
+uint8_t limited(uint8_t value) {
+    return std::min<uint8_t>(value, 127);
+}
+
+}  // namespace
+
+void RtMidiInterface::setDefaultOutput(MidiOutputPort* output) {
+    defaultOutput_ = output;
+    if (output != nullptr) outputsByName_[kProductPortName] = output;
+}
+
+void RtMidiInterface::setOutputs(const OutputMap& outputs) {
+    outputsByName_ = outputs;
+}
+
+MidiOutputPort* RtMidiInterface::findOutput(const char* device) const {
+    if (device == nullptr || device[0] == '\0') return defaultOutput_;
+    const auto found = outputsByName_.find(std::string_view(device));
+    return found == outputsByName_.end() ? nullptr : found->second;
+}
+
+void RtMidiInterface::send(const char* device, uint8_t status, uint8_t channel, const uint8_t* data,
+                           size_t dataSize) {
+    MidiOutputPort* output = findOutput(device);
+    if (output == nullptr) return;
+    const uint8_t message[3] = {statusByte(status, channel), data[0],
+                                dataSize > 1 ? data[1] : uint8_t{0}};
+    output->send(message, 1 + dataSize);
+}
+
+void RtMidiInterface::noteOn(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) {
+    const uint8_t data[2] = {static_cast<uint8_t>(note & 0x7F), limited(velocity)};
+    send(device, 0x90, channel, data, 2);
+}
+
+void RtMidiInterface::noteOff(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) {
+    const uint8_t data[2] = {static_cast<uint8_t>(note & 0x7F), limited(velocity)};
+    send(device, 0x80, channel, data, 2);
+}
+
+void RtMidiInterface::controlChange(uint8_t controller, uint8_t value, uint8_t channel,
+                                    const char* device) {
+    const uint8_t data[2] = {static_cast<uint8_t>(controller & 0x7F),
+                             static_cast<uint8_t>(value & 0x7F)};
+    send(device, 0xB0, channel, data, 2);
+}
+
+void RtMidiInterface::channelPressure(uint8_t value, uint8_t channel, const char* device) {
+    const uint8_t data[1] = {static_cast<uint8_t>(value & 0x7F)};
+    send(device, 0xD0, channel, data, 1);
+}
+
+uint32_t RtMidiInterface::millis() {
+    return millisecondCounter();
+}
+
+}  // namespace padchorus

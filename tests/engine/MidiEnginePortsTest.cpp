@@ -1,0 +1,141 @@
+#include <algorithm>
+
+#include "EngineFixture.h"
+
+namespace padchorus::test {
+namespace {
+
+bool sentNoteOn(const std::vector<Bytes>& sent, uint8_t channel) {
+    return std::any_of(sent.begin(), sent.end(), [&](const Bytes& m) {
+        return m.size() == 3 && m[0] == 0x90 + channel - 1 && m[2] > 0;
+    });
+}
+
+class MidiEnginePorts : public EngineFixture {
+protected:
+    // C major on the chord channel; the core takes a new chord on its next ticks.
+    void holdChord() {
+        for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+};
+
+TEST_F(MidiEnginePorts, startCreatesTheVirtualPortsAndOpensEveryOtherPort) {
+    ports_->inputs.push_back({"Pads", "pads-1"});
+    startEngine();
+    EXPECT_NE(ports_->openInputFor(virtualKey()), nullptr);
+    EXPECT_NE(ports_->openInputFor("keys-1"), nullptr);
+    EXPECT_NE(ports_->openInputFor("pads-1"), nullptr);
+    EXPECT_TRUE(ports_->isOutputOpen(virtualKey()));
+    EXPECT_TRUE(ports_->isOutputOpen("synth-1"));
+}
+
+TEST_F(MidiEnginePorts, neverOpensOrListsPortsWhoseNameContainsTheProductName) {
+    ports_->inputs.push_back({"PadChorus-01:PadChorus", "own-in"});
+    ports_->outputs.push_back({"Other PadChorus", "own-out"});
+    startEngine();
+    EXPECT_EQ(ports_->openInputFor("own-in"), nullptr);
+    EXPECT_FALSE(ports_->isOutputOpen("own-out"));
+    EXPECT_EQ(engine_->getDeviceListJson(),
+              "{\"inputs\":[{\"name\":\"PadChorus\",\"online\":true},{\"name\":\"Keys\","
+              "\"online\":true}],\"outputs\":[{\"name\":\"PadChorus\",\"online\":true},"
+              "{\"name\":\"Synth\",\"online\":true}]}");
+}
+
+TEST_F(MidiEnginePorts, listsAPortThatFailedToOpenAsOfflineUntilALaterScanOpensIt) {
+    ports_->failingIdentifiers = {"keys-1"};
+    startEngine();
+    EXPECT_NE(engine_->getDeviceListJson().find("{\"name\":\"Keys\",\"online\":false}"),
+              std::string::npos);
+    ports_->failingIdentifiers.clear();
+    engine_->refreshMidiDevices();
+    EXPECT_NE(engine_->getDeviceListJson().find("{\"name\":\"Keys\",\"online\":true}"),
+              std::string::npos);
+}
+
+TEST_F(MidiEnginePorts, sendsByNameGoToTheOutputWhoseIdentifierSortsLast) {
+    ports_->outputs = {{"Synth", "synth-b"}, {"Synth", "synth-a"}};
+    startEngine();
+    engine_->withLockedState(
+        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+    EXPECT_TRUE(ports_->isOutputOpen("synth-a"));
+    EXPECT_TRUE(ports_->sentTo("synth-a").empty());
+    EXPECT_EQ(ports_->sentTo("synth-b"), (std::vector<Bytes>{{0x90, 60, 100}}));
+}
+
+TEST_F(MidiEnginePorts, dropsSendsToAnOutputThatVanishedAndClosesIt) {
+    startEngine();
+    ports_->outputs.clear();
+    engine_->refreshMidiDevices();
+    EXPECT_FALSE(ports_->isOutputOpen("synth-1"));
+    engine_->withLockedState(
+        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+    EXPECT_TRUE(ports_->sentTo("synth-1").empty());
+}
+
+TEST_F(MidiEnginePorts, closesAnInputThatVanished) {
+    startEngine();
+    ports_->inputs.clear();
+    engine_->refreshMidiDevices();
+    EXPECT_EQ(ports_->openInputFor("keys-1"), nullptr);
+    EXPECT_NE(ports_->openInputFor(virtualKey()), nullptr);
+}
+
+TEST_F(MidiEnginePorts, runsWithoutVirtualPortsWhenTheSystemHasNone) {
+    ports_->virtualPortsSupported = false;
+    startEngine();
+    engine_->testPad(1, 0);
+    EXPECT_NE(engine_->getDeviceListJson().find("{\"name\":\"PadChorus\",\"online\":true}"),
+              std::string::npos);
+    engine_->withLockedState(
+        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+    EXPECT_EQ(ports_->sentTo("synth-1").size(), 1u);
+}
+
+TEST_F(MidiEnginePorts, playsPadHitsFromTheVirtualInputOnTheVirtualOutput) {
+    startEngine();
+    holdChord();
+    sendToVirtualInput({0x99, 42, 100});
+    EXPECT_TRUE(eventually([&] { return sentNoteOn(ports_->sentTo(virtualKey()), 3); }));
+}
+
+TEST_F(MidiEnginePorts, ignoresPadHitsFromAPhysicalPortWithDefaultDeviceSettings) {
+    startEngine();
+    holdChord();
+    sendFromKeys({0x99, 42, 100});
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(sentNoteOn(ports_->sentTo(virtualKey()), 3));
+}
+
+TEST_F(MidiEnginePorts, stopSilencesEverythingThenClosesEveryPort) {
+    startEngine();
+    holdChord();
+    sendToVirtualInput({0x99, 42, 100});
+    ASSERT_TRUE(eventually([&] { return sentNoteOn(ports_->sentTo(virtualKey()), 3); }));
+    ports_->clearSent();
+    engine_->stop();
+    const std::vector<Bytes> sent = ports_->sentTo(virtualKey());
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+        for (uint8_t controller : {123, 64}) {
+            const Bytes allOff{static_cast<uint8_t>(0xB0 + channel), controller, 0};
+            EXPECT_NE(std::find(sent.begin(), sent.end(), allOff), sent.end());
+        }
+    }
+    EXPECT_EQ(ports_->openInputFor(virtualKey()), nullptr);
+    EXPECT_EQ(ports_->openInputFor("keys-1"), nullptr);
+    EXPECT_FALSE(ports_->isOutputOpen(virtualKey()));
+    EXPECT_FALSE(ports_->isOutputOpen("synth-1"));
+}
+
+TEST_F(MidiEnginePorts, sendsNothingAfterStop) {
+    startEngine();
+    engine_->stop();
+    ports_->clearSent();
+    engine_->testPad(1, 0);
+    engine_->panic();
+    EXPECT_TRUE(ports_->sentTo(virtualKey()).empty());
+    EXPECT_TRUE(ports_->sentTo("synth-1").empty());
+}
+
+}  // namespace
+}  // namespace padchorus::test

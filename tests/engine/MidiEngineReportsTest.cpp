@@ -1,0 +1,168 @@
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "EngineFixture.h"
+
+namespace padchorus::test {
+namespace {
+
+// Default configuration: controller 0 "Strumming Keyboard" listens on channel 2, controller
+// 1 "Generic eDrums" on channel 10 with pads 36, 38 and 42; both take the virtual input.
+class MidiEngineReports : public EngineFixture {
+protected:
+    void SetUp() override {
+        startEngine();
+        engine_->setOnMidiLearn([this](int note) { learned_.push_back(note); });
+        engine_->setOnPadActivity([this](int controller, int pad) {
+            padHits_.push_back({controller, pad});
+        });
+        engine_->setOnMidiTrace([this](const std::string& type, int channel, int number, int value,
+                                       const std::string& deviceAndTime) {
+            traces_.push_back({type, channel, number, value, deviceAndTime});
+        });
+    }
+
+    struct Trace {
+        std::string type;
+        int channel;
+        int number;
+        int value;
+        std::string deviceAndTime;
+    };
+
+    std::vector<int> learned_;
+    std::vector<std::pair<int, int>> padHits_;
+    std::vector<Trace> traces_;
+};
+
+TEST_F(MidiEngineReports, learnForAnyNoteCapturesTheNextNoteOnFromAnyPortOnce) {
+    engine_->startMidiLearn(-1, 0);
+    sendFromKeys({0x95, 61, 0});
+    sendFromKeys({0x95, 62, 90});
+    sendToVirtualInput({0x90, 63, 90});
+    deliverPostedReports();
+    EXPECT_EQ(learned_, std::vector<int>{62});
+}
+
+TEST_F(MidiEngineReports, learnForAMissingControllerIsDroppedSilentlyAtTheNextNote) {
+    engine_->startMidiLearn(5, 0);
+    sendToVirtualInput({0x99, 38, 100});
+    engine_->startMidiLearn(-1, 0);
+    engine_->cancelMidiLearn();
+    sendToVirtualInput({0x99, 40, 100});
+    deliverPostedReports();
+    EXPECT_TRUE(learned_.empty());
+}
+
+TEST_F(MidiEngineReports, learnForAControllerWaitsForItsChannelAndDevice) {
+    engine_->startMidiLearn(1, 3);
+    sendToVirtualInput({0x90, 50, 100});  // channel 1
+    sendFromKeys({0x99, 51, 100});        // right channel, physical port
+    sendToVirtualInput({0x99, 52, 100});
+    sendToVirtualInput({0x99, 53, 100});
+    deliverPostedReports();
+    EXPECT_EQ(learned_, std::vector<int>{52});
+}
+
+TEST_F(MidiEngineReports, tracesEachKindOfMessageWithPortAndElapsedTime) {
+    engine_->setMidiTraceEnabled(true);
+    const std::vector<Bytes> messages = {{0x90, 60, 100}, {0x90, 60, 0},  {0x81, 61, 64},
+                                         {0xB2, 7, 99},   {0xA3, 62, 33}, {0xD4, 80},
+                                         {0xE0, 0, 64},   {0xC0, 5}};
+    for (const Bytes& message : messages) sendToVirtualInput(message);
+    sendFromKeys({0x90, 64, 1});
+    deliverPostedReports();
+    ASSERT_EQ(traces_.size(), 7u);
+    const std::vector<std::tuple<std::string, int, int, int>> expected = {
+        {"Note On", 1, 60, 100},   {"Note Off", 1, 60, 0}, {"Note Off", 2, 61, 0}, {"CC", 3, 7, 99},
+        {"Aftertouch", 4, 62, 33}, {"Pressure", 5, 0, 80}, {"Note On", 1, 64, 1}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(std::make_tuple(traces_[i].type, traces_[i].channel, traces_[i].number,
+                                  traces_[i].value),
+                  expected[i]);
+    }
+    const std::string& virtualSource = traces_[0].deviceAndTime;
+    EXPECT_EQ(virtualSource.substr(0, virtualSource.rfind('|')), "PadChorus");
+    EXPECT_LT(std::stoul(virtualSource.substr(virtualSource.rfind('|') + 1)), 1000u);
+    EXPECT_EQ(traces_[6].deviceAndTime.substr(0, 5), "Keys|");
+}
+
+TEST_F(MidiEngineReports, tracesNothingWhileTracingIsOff) {
+    engine_->setMidiTraceEnabled(true);
+    engine_->setMidiTraceEnabled(false);
+    sendToVirtualInput({0x90, 60, 100});
+    deliverPostedReports();
+    EXPECT_TRUE(traces_.empty());
+}
+
+TEST_F(MidiEngineReports, reportsNothingOnceTheCallbackIsCleared) {
+    engine_->setMidiTraceEnabled(true);
+    engine_->setOnMidiTrace(nullptr);
+    engine_->setOnPadActivity(nullptr);
+    sendToVirtualInput({0x99, 38, 100});
+    deliverPostedReports();
+    EXPECT_TRUE(traces_.empty());
+    EXPECT_TRUE(padHits_.empty());
+}
+
+TEST_F(MidiEngineReports, reportsTheHitPadOfEachControllerThatTakesTheNote) {
+    editConfig([](Config& config) {
+        ControllerConfig* extra =
+            addController(config, "Extra", 10, 4, DurationMode::GATE, MappingMode::DRUM_MAP, 0);
+        addPad(*extra, "A", 40, PadAction::PLAY_ALL, 0, 0);
+        addPad(*extra, "B", 38, PadAction::PLAY_ALL, 0, 0);
+        addPad(*extra, "C", 38, PadAction::PLAY_ALL, 0, 0);
+    });
+    sendToVirtualInput({0x99, 38, 100});
+    deliverPostedReports();
+    EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 1}, {2, 1}}));
+}
+
+TEST_F(MidiEngineReports, neverReportsPadActivityForACcRouter) {
+    editConfig(
+        [](Config& config) { config.controllers[1].actionCategory = ActionCategory::CC_ROUTER; });
+    sendToVirtualInput({0x99, 38, 100});
+    deliverPostedReports();
+    EXPECT_TRUE(padHits_.empty());
+}
+
+TEST_F(MidiEngineReports, reportsTheFirstMatchingRuleOfANoteToCcConverter) {
+    editConfig([](Config& config) {
+        ControllerConfig& drums = config.controllers[1];
+        drums.actionCategory = ActionCategory::NOTE_CC_CONVERT;
+        drums.noteToCCRuleCount = 3;
+        drums.noteToCCRules[0].inNote = 36;
+        drums.noteToCCRules[1].inNote = 50;
+        drums.noteToCCRules[2].inNote = 50;
+    });
+    sendToVirtualInput({0x99, 50, 100});
+    deliverPostedReports();
+    EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
+TEST_F(MidiEngineReports, reportsNoPadActivityForReleasesWrongChannelsOrForeignDevices) {
+    sendToVirtualInput({0x99, 38, 0});
+    sendToVirtualInput({0x98, 38, 100});
+    sendFromKeys({0x99, 38, 100});
+    deliverPostedReports();
+    EXPECT_TRUE(padHits_.empty());
+}
+
+TEST_F(MidiEngineReports, acceptsAnyInputDeviceThatStartsWithTheProductNameForTheVirtualPort) {
+    editConfig([](Config& config) { setText(config.controllers[1].inputDevice, "PadChorus 2"); });
+    sendToVirtualInput({0x99, 42, 100});
+    deliverPostedReports();
+    EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
+TEST_F(MidiEngineReports, matchesAPhysicalPortByItsExactName) {
+    editConfig([](Config& config) { setText(config.controllers[1].inputDevice, "Keys"); });
+    sendToVirtualInput({0x99, 36, 100});
+    sendFromKeys({0x99, 42, 100});
+    deliverPostedReports();
+    EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
+}  // namespace
+}  // namespace padchorus::test

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "FakeMidiPorts.h"
+#include "engine/RtMidiInterface.h"
+
+namespace padchorus::test {
+namespace {
+
+class RecordingOutput : public MidiOutputPort {
+public:
+    void send(const uint8_t* bytes, size_t size) override {
+        sent.emplace_back(bytes, bytes + size);
+    }
+    std::vector<Bytes> sent;
+};
+
+struct SendCase {
+    const char* what;
+    void (*send)(RtMidiInterface&);
+    Bytes expected;
+};
+
+const SendCase kSendCases[] = {
+    {"note-on", [](RtMidiInterface& o) { o.noteOn(60, 100, 1, nullptr); }, {0x90, 60, 100}},
+    {"note-on velocity above 127 is limited",
+     [](RtMidiInterface& o) { o.noteOn(60, 200, 2, nullptr); },
+     {0x91, 60, 127}},
+    {"note-on note above 127 is masked to 7 bits",
+     [](RtMidiInterface& o) { o.noteOn(130, 90, 3, nullptr); },
+     {0x92, 2, 90}},
+    {"channel 0 is sent as channel 1",
+     [](RtMidiInterface& o) { o.noteOn(60, 1, 0, nullptr); },
+     {0x90, 60, 1}},
+    {"channel 17 is sent as channel 16",
+     [](RtMidiInterface& o) { o.noteOn(60, 1, 17, nullptr); },
+     {0x9F, 60, 1}},
+    {"note-off keeps status 0x80 with velocity 0",
+     [](RtMidiInterface& o) { o.noteOff(64, 0, 10, nullptr); },
+     {0x89, 64, 0}},
+    {"note-off velocity is limited",
+     [](RtMidiInterface& o) { o.noteOff(64, 255, 1, ""); },
+     {0x80, 64, 127}},
+    {"control change masks both data bytes",
+     [](RtMidiInterface& o) { o.controlChange(200, 129, 16, nullptr); },
+     {0xBF, 72, 1}},
+    {"channel pressure is two bytes",
+     [](RtMidiInterface& o) { o.channelPressure(255, 5, ""); },
+     {0xD4, 127}},
+};
+
+TEST(RtMidiInterface, sendsEachMessageWithTheByteRulesOfMidi10) {
+    for (const SendCase& sendCase : kSendCases) {
+        RecordingOutput output;
+        RtMidiInterface midi;
+        midi.setDefaultOutput(&output);
+        sendCase.send(midi);
+        ASSERT_EQ(output.sent.size(), 1u) << sendCase.what;
+        EXPECT_EQ(output.sent[0], sendCase.expected) << sendCase.what;
+    }
+}
+
+TEST(RtMidiInterface, findsTheDefaultOutputForNullEmptyAndProductName) {
+    RecordingOutput virtualOutput;
+    RtMidiInterface midi;
+    midi.setDefaultOutput(&virtualOutput);
+    EXPECT_EQ(midi.findOutput(nullptr), &virtualOutput);
+    EXPECT_EQ(midi.findOutput(""), &virtualOutput);
+    EXPECT_EQ(midi.findOutput("PadChorus"), &virtualOutput);
+}
+
+TEST(RtMidiInterface, findsNamedOutputsOnlyByExactCaseSensitiveName) {
+    RecordingOutput virtualOutput;
+    RecordingOutput synth;
+    RtMidiInterface midi;
+    midi.setDefaultOutput(&virtualOutput);
+    midi.setOutputs({{"PadChorus", &virtualOutput}, {"Synth", &synth}});
+    EXPECT_EQ(midi.findOutput("Synth"), &synth);
+    EXPECT_EQ(midi.findOutput("synth"), nullptr);
+    EXPECT_EQ(midi.findOutput("Synth "), nullptr);
+    EXPECT_EQ(midi.findOutput("Nowhere"), nullptr);
+}
+
+TEST(RtMidiInterface, replacingTheNameMapKeepsTheDefaultOutput) {
+    RecordingOutput virtualOutput;
+    RtMidiInterface midi;
+    midi.setDefaultOutput(&virtualOutput);
+    midi.setOutputs({});
+    EXPECT_EQ(midi.findOutput(nullptr), &virtualOutput);
+    EXPECT_EQ(midi.findOutput("PadChorus"), nullptr);
+}
+
+TEST(RtMidiInterface, dropsSendsWhenNoOutputMatches) {
+    RecordingOutput synth;
+    RtMidiInterface midi;
+    midi.setOutputs({{"Synth", &synth}});
+    midi.noteOn(60, 100, 1, nullptr);
+    midi.noteOn(60, 100, 1, "SYNTH");
+    midi.channelPressure(10, 1, "Gone");
+    EXPECT_TRUE(synth.sent.empty());
+}
+
+}  // namespace
+}  // namespace padchorus::test
