@@ -213,7 +213,7 @@ void Looper::stop() {
         case LooperState::STOPPED:
             if (loopLength_ == 0) break;
             playPosition_ = 0;
-            lastTick_ = 0;
+            hasLastTick_ = false;
             recordStart_ = now();
             passStartCount_ = eventCount_;
             state_ = LooperState::LOOPING;
@@ -236,7 +236,7 @@ void Looper::closeLoop() {
     }
     loopLength_ = length;
     playPosition_ = 0;
-    lastTick_ = 0;
+    hasLastTick_ = false;
     // The first take keeps its level; only what is overdubbed later fades.
     if (currentDecay_ != 0 && decayStart_ == 0) decayStart_ = eventCount_;
     passStartCount_ = eventCount_;
@@ -267,7 +267,7 @@ void Looper::clearEvents() {
     decayStart_ = 0;
     loopLength_ = 0;
     playPosition_ = 0;
-    lastTick_ = 0;
+    hasLastTick_ = false;
 }
 
 // The core's panic also silences the notes the core holds, and it applies STOP to this

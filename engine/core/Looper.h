@@ -120,7 +120,9 @@ private:
     uint32_t recordStart_ = 0;
     uint32_t loopLength_ = 0;  // 0 = no loop
     uint32_t playPosition_ = 0;
-    uint32_t lastTick_ = 0;  // 0 = no tick since the loop (re)started
+    uint32_t lastTick_ = 0;
+    // A flag rather than a zero time, so a tick that lands on the clock's wrap to 0 counts.
+    bool hasLastTick_ = false;
     uint16_t decayStart_ = 0;
 
     SoundingNote sounding_[kMaxSounding] = {};

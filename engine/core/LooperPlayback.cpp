@@ -20,8 +20,10 @@ void Looper::looperTick() {
     if (state_ != LooperState::LOOPING && state_ != LooperState::OVERDUBBING) return;
     const uint32_t t = now();
     const uint32_t previous = lastTick_;
+    const bool started = hasLastTick_;
     lastTick_ = t;
-    if (previous == 0) {
+    hasLastTick_ = true;
+    if (!started) {
         // Playback counts from this tick, so overdubs are placed against it; after a STOP
         // and restart the loop no longer lines up with the original take's start.
         recordStart_ = t - playPosition_;
