@@ -137,6 +137,8 @@ private:
     // ---- pad actions ----
     void strum(const ControllerConfig& controller, uint8_t sourceNote, uint8_t sourceChannel,
                uint8_t velocity, int direction, uint8_t octaveProbability);
+    void handToBassVoice(const PadConfig& pad, const ControllerConfig& controller,
+                         uint8_t velocity);
 
     // ---- chord input: steps the tick runs, in this order ----
     void serviceRebuildRequest();
