@@ -107,6 +107,7 @@ async function openEditor(browser, baseUrl, options = {}) {
     await dialog.accept();
   });
   page.on('pageerror', (err) => pageErrors.push(err));
+  if (options.clock) await page.clock.install();
   await page.addInitScript(installBackendDouble);
   if (options.theme) {
     await page.addInitScript((theme) => window.localStorage.setItem('pc-theme', theme), options.theme);
@@ -142,6 +143,12 @@ function makeEditor(context, page, alerts, pageErrors) {
     cancel: () => page.click('#confirmCancel'),
     tab: (name) => page.click(`.tab[data-tab="${name}"]`),
     card: (index) => page.locator('#transformerList .tcard').nth(index),
+    async openCard(index) {
+      const card = editor.card(index);
+      if (!(await card.evaluate((el) => el.classList.contains('open')))) await card.locator('.tcard-pos').click();
+      return card;
+    },
+    cardNames: () => page.$$eval('#transformerList .tcard-name', (inputs) => inputs.map((i) => i.value)),
     close: () => context.close(),
   };
   return editor;
