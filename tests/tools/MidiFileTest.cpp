@@ -175,6 +175,27 @@ TEST(MidiFileWriter, WritesOneNamedTrackPerDeviceAtOneTickPerMillisecond) {
     EXPECT_EQ(writeMidiFile(rendering), expected);
 }
 
+TEST(MidiFileWriter, PutsSendsWithoutADeviceOnTheProductPortsTrack) {
+    Rendering rendering;
+    uint16_t unnamed = rendering.deviceIndex(nullptr);
+    uint16_t synth = rendering.deviceIndex("Synth");
+    uint16_t named = rendering.deviceIndex("PadChorus");
+    rendering.messages = {
+        {1, SentMessage::Kind::NoteOn, 1, 60, 90, unnamed},
+        {2, SentMessage::Kind::NoteOn, 1, 61, 90, synth},
+        {3, SentMessage::Kind::NoteOn, 1, 62, 90, named},
+    };
+    std::string expected =
+        header(1, 2, 1000) +
+        track(raw({0x00, 0xFF, 0x03, 0x09}) + "PadChorus" +
+              raw({0x00, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x01, 0x90, 60, 90, 0x02, 0x90, 62,
+                   90}) +
+              kEndOfTrack) +
+        track(raw({0x00, 0xFF, 0x03, 0x05, 'S', 'y', 'n', 't', 'h', 0x02, 0x90, 61, 90}) +
+              kEndOfTrack);
+    EXPECT_EQ(writeMidiFile(rendering), expected);
+}
+
 TEST(MidiFileWriter, SendsOutOfRangeValuesAsAPortWould) {
     Rendering rendering;
     uint16_t port = rendering.deviceIndex(nullptr);

@@ -20,7 +20,7 @@ TEST(RenderSummary, ListsNotesOnWithoutALaterNoteOffPerDeviceAndChannel) {
     };
     EXPECT_EQ(renderSummary(7, rendering),
               "padchorus-render: 7 events read, 9 messages sent, 2 notes still sounding\n"
-              "  still sounding: channel 3 note 64 on -\n"
+              "  still sounding: channel 3 note 64 on PadChorus\n"
               "  still sounding: channel 3 note 60 on \"Bass Synth\"\n");
 }
 
@@ -29,7 +29,24 @@ TEST(RenderSummary, CountsInTheSingularForOne) {
     rendering.messages = {{0, Kind::NoteOn, 1, 60, 100, rendering.deviceIndex(nullptr)}};
     EXPECT_EQ(renderSummary(1, rendering),
               "padchorus-render: 1 event read, 1 message sent, 1 note still sounding\n"
-              "  still sounding: channel 1 note 60 on -\n");
+              "  still sounding: channel 1 note 60 on PadChorus\n");
+}
+
+TEST(RenderSummary, TreatsSendsWithoutADeviceAsSendsToTheProductPort) {
+    Rendering rendering;
+    uint16_t named = rendering.deviceIndex("PadChorus");
+    uint16_t unnamed = rendering.deviceIndex(nullptr);
+    rendering.messages = {
+        {0, Kind::NoteOn, 3, 60, 100, named},
+        {0, Kind::NoteOn, 3, 64, 100, named},
+        {5, Kind::NoteOff, 3, 60, 0, unnamed},
+        {9, Kind::ControlChange, 4, 123, 0, unnamed},
+    };
+    EXPECT_EQ(renderSummary(0, rendering),
+              "padchorus-render: 0 events read, 4 messages sent, 1 note still sounding\n"
+              "  still sounding: channel 3 note 64 on PadChorus\n");
+    rendering.messages.push_back({10, Kind::ControlChange, 3, 123, 0, unnamed});
+    EXPECT_TRUE(notesStillSounding(rendering).empty());
 }
 
 }  // namespace

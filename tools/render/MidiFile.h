@@ -16,10 +16,10 @@ std::vector<InputEvent> readMidiFile(const std::string& bytes, const std::string
 // True when `bytes` starts like a Standard MIDI File.
 bool looksLikeMidiFile(const std::string& bytes);
 
-// A format-1 file with one track per output device in order of first use, each named after its
-// device ("PadChorus" for the default), at 1000 ticks per quarter note and 60 bpm so that one
-// tick is one millisecond. Bytes follow what a MIDI port would carry: data bytes masked to
-// seven bits, velocities limited to 127, channels limited to 1-16.
+// A format-1 file with one track per output port in order of first use, each named after its
+// port (sends that name no device go to the "PadChorus" track), at 1000 ticks per quarter note and
+// 60 bpm so that one tick is one millisecond. Bytes follow what a MIDI port would carry: data bytes
+// masked to seven bits, velocities limited to 127, channels limited to 1-16.
 std::string writeMidiFile(const Rendering& rendering);
 
 }  // namespace padchorus

@@ -8,7 +8,6 @@ namespace {
 
 constexpr uint16_t kTicksPerQuarter = 1000;
 constexpr uint32_t kMicrosPerQuarter = 1000000;  // 60 bpm: one tick per millisecond
-constexpr const char* kDefaultTrackName = "PadChorus";
 
 void appendBigEndian(std::string& out, uint32_t value, int count) {
     for (int shift = (count - 1) * 8; shift >= 0; shift -= 8) {
@@ -48,23 +47,45 @@ void appendChannelMessage(std::string& out, const SentMessage& message) {
     }
 }
 
-std::string trackEvents(const Rendering& rendering, uint16_t device, bool withTempo) {
+// Tracks follow output ports in order of first use; sends that name no device share the
+// product port's track.
+struct TrackLayout {
+    std::vector<std::string> names;
+    std::vector<size_t> trackOfDevice;
+};
+
+TrackLayout layoutTracks(const Rendering& rendering) {
+    TrackLayout layout;
+    layout.trackOfDevice.assign(rendering.devices.size(), 0);
+    std::vector<bool> placed(rendering.devices.size(), false);
+    for (const SentMessage& message : rendering.messages) {
+        if (placed[message.device]) continue;
+        std::string port = outputPortName(rendering.devices[message.device]);
+        auto found = std::find(layout.names.begin(), layout.names.end(), port);
+        if (found == layout.names.end()) found = layout.names.insert(layout.names.end(), port);
+        layout.trackOfDevice[message.device] = static_cast<size_t>(found - layout.names.begin());
+        placed[message.device] = true;
+    }
+    // A file with no sends still gets one track, to carry the tempo and open cleanly.
+    if (layout.names.empty()) layout.names.push_back(kDefaultPortName);
+    return layout;
+}
+
+std::string trackEvents(const Rendering& rendering, const TrackLayout& layout, size_t track) {
+    const std::string& name = layout.names[track];
     std::string events;
-    const std::string& name = rendering.devices.empty() || rendering.devices[device].empty()
-                                  ? std::string(kDefaultTrackName)
-                                  : rendering.devices[device];
     events += '\0';
     events += "\xFF\x03";
     appendVariableLength(events, static_cast<uint32_t>(name.size()));
     events += name;
-    if (withTempo) {
+    if (track == 0) {
         events += '\0';
         events += "\xFF\x51\x03";
         appendBigEndian(events, kMicrosPerQuarter, 3);
     }
     uint32_t previous = 0;
     for (const SentMessage& message : rendering.messages) {
-        if (message.device != device) continue;
+        if (layout.trackOfDevice[message.device] != track) continue;
         appendVariableLength(events, message.timeMs - previous);
         previous = message.timeMs;
         appendChannelMessage(events, message);
@@ -78,15 +99,14 @@ std::string trackEvents(const Rendering& rendering, uint16_t device, bool withTe
 }  // namespace
 
 std::string writeMidiFile(const Rendering& rendering) {
-    // A file with no sends still gets one track, to carry the tempo and open cleanly.
-    size_t trackCount = std::max<size_t>(rendering.devices.size(), 1);
+    TrackLayout layout = layoutTracks(rendering);
     std::string out = "MThd";
     appendBigEndian(out, 6, 4);
     appendBigEndian(out, 1, 2);
-    appendBigEndian(out, static_cast<uint32_t>(trackCount), 2);
+    appendBigEndian(out, static_cast<uint32_t>(layout.names.size()), 2);
     appendBigEndian(out, kTicksPerQuarter, 2);
-    for (size_t device = 0; device < trackCount; ++device) {
-        std::string events = trackEvents(rendering, static_cast<uint16_t>(device), device == 0);
+    for (size_t track = 0; track < layout.names.size(); ++track) {
+        std::string events = trackEvents(rendering, layout, track);
         out += "MTrk";
         appendBigEndian(out, static_cast<uint32_t>(events.size()), 4);
         out += events;

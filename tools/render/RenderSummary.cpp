@@ -32,9 +32,16 @@ uint16_t Rendering::deviceIndex(const char* name) {
 }
 
 std::vector<SoundingNote> notesStillSounding(const Rendering& rendering) {
-    std::vector<DeviceNotes> sounding(rendering.devices.size());
+    std::vector<std::string> ports;
+    std::vector<size_t> portOfDevice;
+    for (const std::string& device : rendering.devices) {
+        auto found = std::find(ports.begin(), ports.end(), outputPortName(device));
+        if (found == ports.end()) found = ports.insert(ports.end(), outputPortName(device));
+        portOfDevice.push_back(static_cast<size_t>(found - ports.begin()));
+    }
+    std::vector<DeviceNotes> sounding(ports.size());
     for (const SentMessage& message : rendering.messages) {
-        std::bitset<128>& notes = sounding[message.device][message.channel];
+        std::bitset<128>& notes = sounding[portOfDevice[message.device]][message.channel];
         bool noteOn = message.kind == SentMessage::Kind::NoteOn && message.data2 > 0;
         bool noteOff = message.kind == SentMessage::Kind::NoteOff ||
                        (message.kind == SentMessage::Kind::NoteOn && message.data2 == 0);
@@ -44,12 +51,12 @@ std::vector<SoundingNote> notesStillSounding(const Rendering& rendering) {
         }
     }
     std::vector<SoundingNote> result;
-    for (size_t device = 0; device < sounding.size(); ++device) {
+    for (size_t port = 0; port < ports.size(); ++port) {
         for (int channel = 0; channel < 256; ++channel) {
             for (int note = 0; note < 128; ++note) {
-                if (!sounding[device][channel][note]) continue;
-                result.push_back({static_cast<uint16_t>(device), static_cast<uint8_t>(channel),
-                                  static_cast<uint8_t>(note)});
+                if (!sounding[port][channel][note]) continue;
+                result.push_back(
+                    {ports[port], static_cast<uint8_t>(channel), static_cast<uint8_t>(note)});
             }
         }
     }
@@ -63,8 +70,7 @@ std::string renderSummary(size_t eventsRead, const Rendering& rendering) {
                        counted(sounding.size(), "note", "notes") + " still sounding\n";
     for (const SoundingNote& note : sounding) {
         text += "  still sounding: channel " + std::to_string(note.channel) + " note " +
-                std::to_string(note.note) + " on " +
-                formatDeviceName(rendering.devices[note.device]) + "\n";
+                std::to_string(note.note) + " on " + formatDeviceName(note.port) + "\n";
     }
     return text;
 }

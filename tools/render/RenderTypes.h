@@ -42,6 +42,15 @@ struct Rendering {
     uint16_t deviceIndex(const char* name);
 };
 
+// The product's own port. A send that names no device goes there too, so an empty name and
+// this one are the same output.
+constexpr const char* kDefaultPortName = "PadChorus";
+
+// The port a send reaches: its device name, or the product's port when the name is empty.
+inline std::string outputPortName(const std::string& device) {
+    return device.empty() ? kDefaultPortName : device;
+}
+
 // A rejected input, a bad option or an unreadable file. The message names the file and the
 // line or byte offset and is shown to the user as it is.
 class InputError : public std::runtime_error {
