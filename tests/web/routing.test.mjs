@@ -54,7 +54,7 @@ test('rows, badges and dividers follow the configuration', async () => {
   assert.equal(await ed.page.locator('#routingTable tr.rt-first').count(), 1);
   assert.equal(await ed.page.locator('#routingTable tr.rt-next').count(), 6);
   assert.equal(await picker(ed, 'transformer', 'passthroughChannel', ids[1]).inputValue(), '9');
-  assert.equal(await ed.page.locator('#routingTable thead').innerText(), '\tINPUT\tOUTPUT');
+  assert.deepEqual(await ed.page.locator('#routingTable th').allInnerTexts(), ['', 'INPUT', 'OUTPUT']);
   await ed.close();
 });
 
