@@ -1,0 +1,63 @@
+#include "ConfigStorage.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <vector>
+
+#include "ConfigJson.h"
+#include "ConfigPaths.h"
+#include "TextFile.h"
+
+namespace padchorus {
+
+namespace {
+
+bool writeDocument(const Config& config, std::string& text) {
+    std::vector<char> buffer(kConfigJsonCapacity);
+    if (!writeConfigJson(config, buffer.data(), buffer.size())) return false;
+    text.assign(buffer.data());
+    return true;
+}
+
+}  // namespace
+
+ConfigLoadResult loadConfigAtStart(Config& config) {
+    config.resetToDefaults();
+    const QString path = configFilePath();
+    if (!QFileInfo(path).isFile()) return ConfigLoadResult::NoFile;
+    std::string text;
+    if (!readTextFile(path, text) || !readConfigJson(config, text.c_str())) {
+        return ConfigLoadResult::LoadFailed;
+    }
+    return ConfigLoadResult::Loaded;
+}
+
+std::string getConfigJson(const Config& config) {
+    std::string text;
+    return writeDocument(config, text) ? text : std::string("{}");
+}
+
+bool saveConfigFile(const Config& config) {
+    if (!QDir().mkpath(configFolderPath())) return false;
+    std::string text;
+    return writeDocument(config, text) && writeTextFileSafely(configFilePath(), text);
+}
+
+bool deleteConfigFile() {
+    const QString path = configFilePath();
+    if (!QFileInfo::exists(path)) return true;
+    return QFile::remove(path);
+}
+
+ConfigLoadAlert configLoadAlert() {
+    return {
+        QStringLiteral("Config Load Error"),
+        QStringLiteral("PadChorus could not parse your config file. Default settings have been "
+                       "loaded.\n\nYour config file may be corrupt. Check:\n") +
+            homeRelativePath(configFilePath()),
+        QStringLiteral("OK"),
+    };
+}
+
+}  // namespace padchorus

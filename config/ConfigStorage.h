@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <string>
+
+#include "Config.h"
+
+// The configuration file: loading at start, saving after every applied change, reset, and
+// the text transfers of export and import.
+//
+// For the caller (the engine host):
+// - loadConfigAtStart runs before MIDI input and the timer start, so it needs no lock; show
+//   the load-error alert (configLoadAlert) on the message thread when it says so.
+// - getConfigJson and saveConfigFile read the live Config: call them with the engine lock
+//   held. After a successful readConfigJson, rebuild the engine first, then saveConfigFile.
+// - deleteConfigFile runs outside the lock; then, inside it, resetToDefaults, rebuild the
+//   engine, and getConfigJson for the page. Nothing is written until the next change.
+// - Export and import are plain file transfers (writeTextFileSafely, readTextFile) that touch
+//   no engine state; an imported text goes through the same path as a configuration set from
+//   the page.
+namespace padchorus {
+
+enum class ConfigLoadResult : uint8_t {
+    NoFile,      // first start: defaults in force, nothing written
+    Loaded,      // the file was read over the defaults
+    LoadFailed,  // empty, unreadable or not JSON: defaults in force, file left alone; alert
+};
+
+ConfigLoadResult loadConfigAtStart(Config& config);
+
+// The configuration as compact JSON, or "{}" when it does not fit the document limit.
+std::string getConfigJson(const Config& config);
+
+// Writes the configuration file, creating its folder. Returns false (old file kept) when the
+// folder or file cannot be written or the configuration does not fit the document limit.
+bool saveConfigFile(const Config& config);
+
+// True when no configuration file remains (also when there was none).
+bool deleteConfigFile();
+
+struct ConfigLoadAlert {
+    QString title;
+    QString text;
+    QString button;
+};
+
+// The warning shown once when loadConfigAtStart returns LoadFailed; names the real path.
+ConfigLoadAlert configLoadAlert();
+
+}  // namespace padchorus
