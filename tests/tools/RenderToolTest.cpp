@@ -152,5 +152,25 @@ TEST(RenderTool, RunsUntilTheGivenDurationOrFiveSecondsAfterTheLastEvent) {
     EXPECT_EQ(cut.err.rfind("padchorus-render: 2 events read, 32 messages sent", 0), 0u);
 }
 
+TEST(RenderTool, RendersTheReadmeExampleExactlyAsItsStoredOutput) {
+    const std::string examples = PADCHORUS_EXAMPLES_DIR;
+    ScratchFolder folder;
+    std::vector<std::string> common = {"--config", examples + "/config.json",
+                                       examples + "/performance.txt", "-o"};
+    std::vector<std::string> toText = common;
+    toText.push_back(folder.path("out.txt"));
+    std::vector<std::string> toMidi = common;
+    toMidi.push_back(folder.path("out.mid"));
+
+    ToolResult text = runRenderTool(toText);
+    ToolResult midi = runRenderTool(toMidi);
+
+    EXPECT_EQ(text.err,
+              "padchorus-render: 19 events read, 18 messages sent, 0 notes still sounding\n");
+    EXPECT_EQ(readFile(folder.path("out.txt")), readFile(examples + "/performance.out.txt"));
+    EXPECT_EQ(midi.exitStatus, 0);
+    EXPECT_EQ(readFile(folder.path("out.mid")), readFile(examples + "/performance.mid"));
+}
+
 }  // namespace
 }  // namespace padchorus
