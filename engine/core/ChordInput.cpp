@@ -1,21 +1,271 @@
+#include <cstring>
+
+#include "ChordTypes.h"
 #include "EngineCore.h"
+#include "Looper.h"
 
 namespace padchorus {
 
-void EngineCore::chordNoteDown(uint8_t, uint8_t) {}
-void EngineCore::chordNoteUp(uint8_t) {}
-void EngineCore::transposeKeyDown(uint8_t) {}
-void EngineCore::transposeKeyUp(uint8_t) {}
-void EngineCore::latchController(uint8_t) {}
-void EngineCore::replayChordOn(uint8_t, uint8_t) {}
-void EngineCore::replayChordOff(uint8_t) {}
-void EngineCore::chordOutputOn(uint8_t, uint8_t) {}
-void EngineCore::chordOutputOff(uint8_t) {}
-void EngineCore::chordOutputsAllOff() {}
-void EngineCore::sustainPassthrough(uint8_t, uint8_t, uint8_t) {}
-void EngineCore::serviceRebuildRequest() {}
-void EngineCore::serviceLatchRelease(uint32_t) {}
-void EngineCore::serviceReleaseDelay(uint32_t) {}
-void EngineCore::serviceDebounceWindow(uint32_t) {}
+namespace {
+
+// Contact bounce on a chord key must never change the chord.
+constexpr uint32_t kChordKeyReleaseDelayMs = 15;
+
+bool passed(uint32_t now, uint32_t since, uint32_t ms) {
+    return static_cast<int32_t>(now - since) >= static_cast<int32_t>(ms);
+}
+
+}  // namespace
+
+bool EngineCore::chordInputNote(uint8_t note, uint8_t& shifted) const {
+    if (note < config_->chordInputMinNote || note > config_->chordInputMaxNote) return false;
+    const int n = note + 12 * config_->chordInputOctaveShift;
+    if (n < 0 || n > 127) return false;
+    shifted = static_cast<uint8_t>(n);
+    return true;
+}
+
+void EngineCore::holdChordKey(uint8_t note) {
+    if (chordInput_.held[note]) return;
+    chordInput_.held[note] = true;
+    ++chordInput_.heldCount;
+}
+
+bool EngineCore::recordsChordInput() const {
+    return looper_ && looper_->chordLoopMode() != ChordLoopMode::OUTPUT;
+}
+
+void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity) {
+    uint8_t n;
+    if (!chordInputNote(note, n)) return;
+    ChordInputState& state = chordInput_;
+    if (state.releasePending[n]) {
+        state.releasePending[n] = false;
+        holdChordKey(n);
+        return;
+    }
+    holdChordKey(n);
+    if (recordsChordInput()) looper_->recordChordOn(n, velocity);
+    const bool debounce = config_->chordDebounceMs != 0;
+    if (state.latchOn && state.latchedChordComplete) {
+        if (keepLatchedChord(n)) return;
+        if (debounce) {
+            collectInWindow(n, velocity);
+            return;
+        }
+        startNewLatchedChord();
+    }
+    if (debounce && (!state.latchOn || state.debounceOpen)) {
+        collectInWindow(n, velocity);
+        return;
+    }
+    changeChordDirectly(n, velocity);
+}
+
+// A tone of the kept chord pressed first leaves the chord as it is. While a debounce window
+// collects the next chord, every key belongs to that chord instead: a shared tone of the
+// old and the new chord must not fall out of the new one.
+bool EngineCore::keepLatchedChord(uint8_t note) {
+    ChordInputState& state = chordInput_;
+    if (state.debounceOpen || chordTypes_.currentType != state.typeAtCompletion ||
+        !chord_->contains(note)) {
+        return false;
+    }
+    chord_->mark(note);
+    state.latchedChordComplete = chord_->markedCount() == 0;
+    return true;
+}
+
+void EngineCore::startNewLatchedChord() {
+    chordOutputsAllOff();
+    chord_->clear();
+    if (anyGateNoteSounding()) releaseAll();
+    chordInput_.latchedChordComplete = false;
+    chordInput_.replayEmptied = false;
+}
+
+void EngineCore::collectInWindow(uint8_t note, uint8_t velocity) {
+    ChordInputState& state = chordInput_;
+    state.pendingMarks[note] = true;
+    state.debounceStart = now_;
+    state.pendingVelocity[note] = velocity > 1 ? velocity : 1;
+    state.pendingNoteOff[note] = false;
+    state.debounceOpen = true;
+}
+
+void EngineCore::changeChordDirectly(uint8_t note, uint8_t velocity) {
+    const bool added = chord_->add(note);
+    chordInput_.inputVelocity[note] = velocity;
+    if (config_->chordExpandEnabled && chordTypes_.currentType != kChordTypeOff) {
+        expandNote(note, velocity);
+    } else if (!added) {
+        updateRootDetection();
+        chordOutputOn(note, velocity);
+        return;
+    }
+    if (anyGateNoteSounding()) releaseAll();
+    bassFollowChord();
+    updateRootDetection();
+    chordOutputOn(note, velocity);
+}
+
+void EngineCore::chordNoteUp(uint8_t note) {
+    uint8_t n;
+    if (!chordInputNote(note, n)) return;
+    ChordInputState& state = chordInput_;
+    if (state.held[n]) {
+        state.held[n] = false;
+        if (state.heldCount > 0) --state.heldCount;
+    }
+    if (state.heldCount == 0) {
+        if (!state.latchOn) bassReleasePedal();
+        if (state.transposedWhileHeld) {
+            // The transposed chord's outputs have no keys left to stop them.
+            chordOutputsAllOff();
+            if (anyNoteSounding()) releaseAll();
+            chord_->clear();
+            state.transposedWhileHeld = false;
+            return;
+        }
+    }
+    if (recordsChordInput()) looper_->recordChordOff(n);
+    if (config_->chordDebounceMs != 0 && state.debounceOpen) {
+        releaseInWindow(n);
+        return;
+    }
+    releaseChordKey(n);
+}
+
+void EngineCore::releaseInWindow(uint8_t note) {
+    ChordInputState& state = chordInput_;
+    if (state.latchOn) {
+        chord_->unmark(note);
+    } else {
+        state.pendingMarks[note] = false;
+    }
+    state.debounceStart = now_;
+    state.pendingNoteOff[note] = true;
+    state.pendingVelocity[note] = 0;
+}
+
+void EngineCore::releaseChordKey(uint8_t note) {
+    ChordInputState& state = chordInput_;
+    if (state.latchOn) {
+        if (config_->chordExpandEnabled) {
+            for (uint8_t added : state.expansionNotes[note]) {
+                if (added != kNoNote) chord_->unmark(added);
+            }
+        }
+        scheduleKeyRelease(note);
+        if (state.heldCount == 0) {
+            state.latchedChordComplete = true;
+            state.typeAtCompletion = chordTypes_.currentType;
+        }
+        return;
+    }
+    if (config_->chordExpandEnabled) releaseExpansionNotes(note);
+    scheduleKeyRelease(note);
+}
+
+void EngineCore::releaseExpansionNotes(uint8_t note) {
+    for (uint8_t& added : chordInput_.expansionNotes[note]) {
+        if (added == kNoNote) continue;
+        chord_->remove(added);
+        chordOutputOff(added);
+        added = kNoNote;
+    }
+}
+
+void EngineCore::scheduleKeyRelease(uint8_t note) {
+    chordInput_.releasePending[note] = true;
+    chordInput_.keyUpTime[note] = now_;
+}
+
+void EngineCore::serviceReleaseDelay(uint32_t now) {
+    ChordInputState& state = chordInput_;
+    for (int n = 0; n < kNotes; ++n) {
+        if (!state.releasePending[n] || !passed(now, state.keyUpTime[n], kChordKeyReleaseDelayMs)) {
+            continue;
+        }
+        state.releasePending[n] = false;
+        const uint8_t note = static_cast<uint8_t>(n);
+        if (state.latchOn) {
+            chord_->unmark(note);
+            continue;
+        }
+        const bool inChord = chord_->contains(note);
+        chord_->remove(note);
+        if (inChord && anyGateNoteSounding()) releaseAll();
+        updateRootDetection();
+        chordOutputOff(note);
+    }
+}
+
+void EngineCore::serviceDebounceWindow(uint32_t now) {
+    ChordInputState& state = chordInput_;
+    const uint32_t window = config_->chordDebounceMs;
+    if (!state.debounceOpen || window == 0 || !passed(now, state.debounceStart, window)) return;
+    state.debounceOpen = false;
+    if (state.latchOn) {
+        closeLatchedWindow();
+    } else {
+        closeUnlatchedWindow();
+    }
+    sendPendingChordOutputs();
+}
+
+void EngineCore::closeLatchedWindow() {
+    ChordInputState& state = chordInput_;
+    chordOutputsAllOff();
+    if (anyGateNoteSounding()) releaseAll();
+    chord_->replace(state.pendingMarks);
+    std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
+    if (state.heldCount == 0) {
+        state.latchedChordComplete = true;
+        state.typeAtCompletion = chordTypes_.currentType;
+    } else {
+        state.latchedChordComplete = false;
+        state.replayEmptied = false;
+    }
+    bassFollowChord();
+    updateRootDetection();
+}
+
+void EngineCore::closeUnlatchedWindow() {
+    ChordInputState& state = chordInput_;
+    int pendingCount = 0;
+    bool allInChord = true;
+    for (int n = 0; n < kNotes; ++n) {
+        if (!state.pendingMarks[n]) continue;
+        ++pendingCount;
+        if (!chord_->contains(static_cast<uint8_t>(n))) allInChord = false;
+    }
+    const bool changed = pendingCount != chord_->size || !allInChord;
+    chord_->replace(state.pendingMarks);
+    std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
+    if (!changed) return;
+    if (anyGateNoteSounding()) releaseAll();
+    bassFollowChord();
+    updateRootDetection();
+}
+
+void EngineCore::sendPendingChordOutputs() {
+    ChordInputState& state = chordInput_;
+    for (int n = 0; n < kNotes; ++n) {
+        const uint8_t note = static_cast<uint8_t>(n);
+        if (state.pendingNoteOff[n]) chordOutputOff(note);
+        if (state.pendingVelocity[n] != 0) chordOutputOn(note, state.pendingVelocity[n]);
+    }
+    std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));
+    std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
+}
+
+void EngineCore::serviceRebuildRequest() {
+    if (!chordInput_.rebuildRequested) return;
+    chordInput_.rebuildRequested = false;
+    chord_->rebuild();
+    bassFollowChord();
+    updateRootDetection();
+}
 
 }  // namespace padchorus

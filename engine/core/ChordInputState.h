@@ -31,6 +31,9 @@ struct ChordInputState {
 
     bool passthroughSounding[128] = {};
     uint8_t passthroughVelocity[128] = {};
+    // Chord notes whose CHORD_MIRROR copies are sounding. Latched chords can drop notes
+    // without a note-off of their own, so the copies cannot be found from the chord alone.
+    bool mirrorSounding[128] = {};
 
     uint8_t inputVelocity[128] = {};
     uint8_t expansionNotes[128][4] = {};

@@ -75,6 +75,7 @@ void EngineCore::panic() {
     rootDetectNote_ = kNoNote;
     std::memset(chordInput_.passthroughSounding, 0, sizeof(chordInput_.passthroughSounding));
     std::memset(chordInput_.passthroughVelocity, 0, sizeof(chordInput_.passthroughVelocity));
+    std::memset(chordInput_.mirrorSounding, 0, sizeof(chordInput_.mirrorSounding));
     clearNoteTables();
     for (PadTestRelease& release : padTestReleases_) release.pending = 0;
     if (looper_) looper_->looperAction(LooperAction::STOP);

@@ -145,6 +145,26 @@ private:
     void serviceLatchRelease(uint32_t now);
     void serviceReleaseDelay(uint32_t now);
     void serviceDebounceWindow(uint32_t now);
+    // ---- chord input: helpers ----
+    bool chordInputNote(uint8_t note, uint8_t& shifted) const;
+    void holdChordKey(uint8_t note);
+    bool recordsChordInput() const;
+    bool keepLatchedChord(uint8_t note);
+    void startNewLatchedChord();
+    void collectInWindow(uint8_t note, uint8_t velocity);
+    void changeChordDirectly(uint8_t note, uint8_t velocity);
+    void releaseInWindow(uint8_t note);
+    void releaseExpansionNotes(uint8_t note);
+    void scheduleKeyRelease(uint8_t note);
+    void releaseChordKey(uint8_t note);
+    void closeLatchedWindow();
+    void closeUnlatchedWindow();
+    void sendPendingChordOutputs();
+    void unlatchChord();
+    void retargetTransposition();
+    bool recordsChordOutput() const;
+    void passthroughOff(uint8_t note, bool record);
+    void mirrorChordNote(uint8_t note, uint8_t velocity, bool record);
     void bassFollowChord();
     void bassReleasePedal();
     void stopAllBassVoices();

@@ -1,0 +1,57 @@
+#include "EngineCore.h"
+
+namespace padchorus {
+
+namespace {
+
+constexpr uint8_t kLatchMomentary = 2;
+constexpr uint8_t kLatchToggle = 3;
+constexpr uint8_t kPedalDownFrom = 64;
+constexpr uint8_t kPedalUpBelow = 20;
+// A pedal lifted briefly, as when the foot changes position, keeps the latch.
+constexpr uint32_t kLatchReleaseDelayMs = 200;
+
+}  // namespace
+
+void EngineCore::latchController(uint8_t value) {
+    if (!config_) return;
+    now_ = output_->millis();
+    ChordInputState& state = chordInput_;
+    const bool wasDown = state.latchPedalDown != 0;
+    if (value >= kPedalDownFrom) state.latchPedalDown = 1;
+    if (value < kPedalUpBelow) state.latchPedalDown = 0;
+    const bool down = state.latchPedalDown != 0;
+    if (config_->chordLatchMode == kLatchMomentary) {
+        if (down) {
+            state.latchReleaseTime = 0;
+            state.latchOn = true;
+        } else if (state.latchOn && state.latchReleaseTime == 0) {
+            const uint32_t releaseAt = now_ + kLatchReleaseDelayMs;
+            // 0 stands for "no release scheduled".
+            state.latchReleaseTime = releaseAt != 0 ? releaseAt : 1;
+        }
+    } else if (config_->chordLatchMode == kLatchToggle) {
+        if (down && !wasDown) state.latchOn = !state.latchOn;
+        if (!state.latchOn) unlatchChord();
+    }
+}
+
+void EngineCore::serviceLatchRelease(uint32_t now) {
+    ChordInputState& state = chordInput_;
+    if (state.latchReleaseTime == 0 || static_cast<int32_t>(now - state.latchReleaseTime) < 0) {
+        return;
+    }
+    state.latchReleaseTime = 0;
+    if (!state.latchOn) return;
+    state.latchOn = false;
+    unlatchChord();
+}
+
+void EngineCore::unlatchChord() {
+    chordOutputsAllOff();
+    chord_->clear();
+    releaseAll();
+    chordInput_.latchedChordComplete = false;
+}
+
+}  // namespace padchorus

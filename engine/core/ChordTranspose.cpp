@@ -1,0 +1,91 @@
+#include "EngineCore.h"
+#include "Looper.h"
+
+namespace padchorus {
+
+namespace {
+
+constexpr uint8_t kUnrecordedVelocity = 100;
+
+}  // namespace
+
+void EngineCore::transposeKeyDown(uint8_t note) {
+    if (note >= kNotes) return;
+    chordInput_.transposeKeys[note] = true;
+    retargetTransposition();
+}
+
+void EngineCore::transposeKeyUp(uint8_t note) {
+    if (note >= kNotes) return;
+    chordInput_.transposeKeys[note] = false;
+    for (bool held : chordInput_.transposeKeys) {
+        if (held) {
+            retargetTransposition();
+            return;
+        }
+    }
+}
+
+// Moves the chord so that its lowest note lands on the lowest transpose key held.
+void EngineCore::retargetTransposition() {
+    if (chord_->empty()) return;
+    int target = -1;
+    for (int n = 0; n < kNotes && target < 0; ++n) {
+        if (chordInput_.transposeKeys[n]) target = n;
+    }
+    if (target < 0) return;
+    const int d = target - chord_->notes[0];
+    if (d == 0) return;
+    if (anyNoteSounding()) releaseAll();
+    uint8_t notes[ChordSet::kMaxNotes];
+    uint8_t velocities[ChordSet::kMaxNotes];
+    const int count = chord_->size;
+    for (int i = 0; i < count; ++i) {
+        const uint8_t note = chord_->notes[i];
+        notes[i] = note;
+        velocities[i] = chordInput_.passthroughSounding[note]
+                            ? chordInput_.passthroughVelocity[note]
+                            : kUnrecordedVelocity;
+    }
+    chordOutputsAllOff();
+    chord_->transpose(d);
+    for (int i = 0; i < count; ++i) {
+        const int moved = notes[i] + d;
+        if (moved >= 0 && moved <= 127) chordOutputOn(static_cast<uint8_t>(moved), velocities[i]);
+    }
+    if (chordInput_.heldCount > 0) chordInput_.transposedWhileHeld = true;
+    if (looper_) looper_->addTransposeOffset(d);
+    bassFollowChord();
+}
+
+// The looper has already moved the note by its transpose offset.
+void EngineCore::replayChordOn(uint8_t note, uint8_t velocity) {
+    if (!config_ || note >= kNotes) return;
+    ChordInputState& state = chordInput_;
+    if (state.latchOn && state.replayEmptied) {
+        chordOutputsAllOff();
+        state.replayEmptied = false;
+    }
+    chord_->mark(note);
+    state.rebuildRequested = true;
+    const bool wasReplaying = looperReplay_;
+    looperReplay_ = true;
+    chordOutputOn(note, velocity);
+    looperReplay_ = wasReplaying;
+}
+
+void EngineCore::replayChordOff(uint8_t note) {
+    if (!config_ || note >= kNotes) return;
+    if (chordInput_.latchOn) {
+        chord_->unmark(note);
+        if (chord_->markedCount() == 0) chordInput_.replayEmptied = true;
+        return;
+    }
+    chord_->remove(note);
+    const bool wasReplaying = looperReplay_;
+    looperReplay_ = true;
+    chordOutputOff(note);
+    looperReplay_ = wasReplaying;
+}
+
+}  // namespace padchorus

@@ -1,0 +1,446 @@
+#include "CoreFixture.h"
+
+namespace padchorus::test {
+namespace {
+
+constexpr uint8_t kChord = 1;  // the default chord channel
+constexpr uint8_t kPassthrough = 4;
+constexpr uint8_t kDrums = 10;
+constexpr uint8_t kPadOut = 3;
+constexpr uint8_t kTranspose = 16;
+
+// Chord passthrough on channel 4, latch off, no debounce, unless a test says otherwise.
+class ChordInput : public CoreTest {
+protected:
+    ChordInput() {
+        config.chordLatchMode = 0;
+        config.chordPassthroughEnabled = true;
+        config.chordPassthroughChannel = kPassthrough;
+        apply();
+    }
+
+    void press(uint8_t note, uint8_t velocity = 100) { noteOn(kChord, note, velocity); }
+    void release(uint8_t note) { noteOff(kChord, note); }
+    void pedal(uint8_t value) { engine.core.latchController(value); }
+
+    std::vector<int> chord() const {
+        const ChordSet& set = engine.chordSet;
+        return std::vector<int>(set.notes, set.notes + set.size);
+    }
+
+    // A drum pad on channel 10 that plays the lowest chord tone on channel 3.
+    void addPositionPad(DurationMode mode = DurationMode::PASSTHROUGH) {
+        addPad(addDrumController(kDrums, kPadOut, mode), "Pad", 38, PadAction::POSITION, 1, 1);
+    }
+
+    ControllerConfig& addMirror(uint8_t rangeMin, uint8_t rangeMax) {
+        ControllerConfig& mirror = addDrumController(5, 6);
+        mirror.actionCategory = ActionCategory::CHORD_MIRROR;
+        mirror.noteRangeMin = rangeMin;
+        mirror.noteRangeMax = rangeMax;
+        return mirror;
+    }
+
+    void enableRootDetection() {
+        config.rootDetectEnabled = true;
+        config.rootDetectChannel = 2;
+        config.rootDetectOctave = 2;
+    }
+};
+
+TEST_F(ChordInput, PassthroughNotesFollowTheChordAndStop15msAfterTheKeyIsReleased) {
+    press(60, 90);
+    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 90, kPassthrough, 1000)}));
+    EXPECT_EQ(chord(), (std::vector<int>{60}));
+    release(60);
+    runFor(14);
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(chord(), (std::vector<int>{60}));
+    runFor(1);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPassthrough, 1015)}));
+    EXPECT_TRUE(chord().empty());
+}
+
+TEST_F(ChordInput, AKeyPressedAgainWithin15msLeavesTheChordAndEveryOutputUntouched) {
+    press(60);
+    press(64);
+    take();
+    release(64);
+    runFor(10);
+    press(64);
+    runFor(40);
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64}));
+
+    release(64);
+    runFor(15);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(64, kPassthrough, 1065)}));
+}
+
+struct InputFilterCase {
+    const char* name;
+    uint8_t minNote;
+    uint8_t maxNote;
+    int8_t octaveShift;
+    uint8_t pressed;
+    std::vector<int> chord;
+};
+
+class InputFilter : public ChordInput, public ::testing::WithParamInterface<InputFilterCase> {};
+
+TEST_P(InputFilter, DecidesWhichNoteAKeyAddsAndItsReleaseRemoves) {
+    config.chordInputMinNote = GetParam().minNote;
+    config.chordInputMaxNote = GetParam().maxNote;
+    config.chordInputOctaveShift = GetParam().octaveShift;
+    apply();
+    press(GetParam().pressed);
+    EXPECT_EQ(chord(), GetParam().chord);
+    release(GetParam().pressed);
+    runFor(15);
+    EXPECT_TRUE(chord().empty());
+    EXPECT_TRUE(soundingNotes().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ChordInput, InputFilter,
+    ::testing::Values(InputFilterCase{"inside the range", 36, 96, 0, 36, {36}},
+                      InputFilterCase{"below the range", 36, 96, 0, 35, {}},
+                      InputFilterCase{"above the range", 36, 96, 0, 97, {}},
+                      InputFilterCase{"one octave down", 0, 127, -1, 60, {48}},
+                      InputFilterCase{"shifted out of the top", 0, 127, 1, 120, {}},
+                      InputFilterCase{"shifted out of the bottom", 0, 127, -2, 20, {}}),
+    [](const auto& info) { return caseName(info.param.name); });
+
+TEST_F(ChordInput, AChordChangeStopsSoundingGateNotesOnTheNextTick) {
+    addPositionPad(DurationMode::GATE);
+    apply();
+    press(60);
+    noteOn(kDrums, 38);
+    tick();
+    take();
+    press(64);
+    EXPECT_EQ(take(), (std::vector<Sent>{on(64, 100, kPassthrough, 1000)}));
+    tick();
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPadOut, 1000)}));
+}
+
+TEST_F(ChordInput, AlwaysOnLatchKeepsTheChordUntilAKeyOutsideItStartsANewOne) {
+    config.chordLatchMode = 1;
+    apply();
+    holdChord({60, 64, 67});
+    for (uint8_t note : {60, 64, 67}) release(note);
+    runFor(100);
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67}));
+    take();
+
+    press(64);
+    release(64);
+    runFor(100);
+    EXPECT_TRUE(take().empty()) << "a key of the kept chord pressed first changes nothing";
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67}));
+
+    press(62, 80);
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{off(60, kPassthrough, 1200), off(64, kPassthrough, 1200),
+                                 off(67, kPassthrough, 1200), on(62, 80, kPassthrough, 1200)}));
+    EXPECT_EQ(chord(), (std::vector<int>{62}));
+}
+
+TEST_F(ChordInput, AMirroredToneDroppedFromALatchedChordIsStillStoppedWithTheChord) {
+    config.chordLatchMode = 1;
+    config.chordPassthroughEnabled = false;
+    addMirror(48, 71);
+    apply();
+    holdChord({60, 64, 67});
+    for (uint8_t note : {60, 64, 67}) release(note);
+    runFor(20);
+    press(64);
+    press(69);
+    EXPECT_EQ(chord(), (std::vector<int>{64, 69})) << "60 and 67 left the chord";
+    release(64);
+    release(69);
+    runFor(20);
+    press(62);
+    EXPECT_EQ(soundingNotes(), (std::vector<std::string>{"6:50@PadChorus"}));
+}
+
+TEST_F(ChordInput, AMomentaryPedalLiftedFor150msKeepsTheLatch) {
+    config.chordLatchMode = 2;
+    addPositionPad();
+    apply();
+    pedal(127);
+    holdChord({60, 64, 67});
+    for (uint8_t note : {60, 64, 67}) release(note);
+    noteOn(kDrums, 38);
+    tick();
+    take();
+    pedal(0);
+    runFor(150);
+    pedal(127);
+    runFor(300);
+    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67}));
+}
+
+TEST_F(ChordInput, AMomentaryPedalLiftedFor250msClearsTheChordAndStopsEverySoundingNote) {
+    config.chordLatchMode = 2;
+    addPositionPad();
+    apply();
+    pedal(127);
+    holdChord({60, 64, 67});
+    for (uint8_t note : {60, 64, 67}) release(note);
+    noteOn(kDrums, 38);
+    tick();
+    take();
+    pedal(0);
+    runFor(199);
+    EXPECT_TRUE(take().empty());
+    runFor(51);
+    pedal(127);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPassthrough, 1200), off(64, kPassthrough, 1200),
+                                         off(67, kPassthrough, 1200), off(60, kPadOut, 1200)}));
+    EXPECT_TRUE(chord().empty());
+}
+
+TEST_F(ChordInput, ATogglePedalOnlyTogglesOnAPressAndValuesBetween20And63ChangeNothing) {
+    config.chordLatchMode = 3;
+    apply();
+    pedal(100);
+    holdChord({60, 64, 67});
+    for (uint8_t note : {60, 64, 67}) release(note);
+    pedal(30);
+    pedal(100);
+    runFor(50);
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67})) << "30 was no release, so 100 no press";
+    pedal(0);
+    runFor(50);
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67}));
+    take();
+
+    pedal(100);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPassthrough, 1100), off(64, kPassthrough, 1100),
+                                         off(67, kPassthrough, 1100)}));
+    EXPECT_TRUE(chord().empty());
+}
+
+TEST_F(ChordInput, ATogglePedalMessageWhileUnlatchedClearsTheHeldChord) {
+    config.chordLatchMode = 3;
+    apply();
+    holdChord({60, 64});
+    take();
+    pedal(0);
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{off(60, kPassthrough, 1000), off(64, kPassthrough, 1000)}));
+    EXPECT_TRUE(chord().empty());
+}
+
+TEST_F(ChordInput, DebounceChangesTheChordOnce40msAfterTheLastOfThreeNotes) {
+    config.chordDebounceMs = 40;
+    enableRootDetection();
+    apply();
+    press(60);
+    runFor(10);
+    press(64);
+    runFor(10);
+    press(67);
+    runFor(39);
+    EXPECT_TRUE(take().empty());
+    EXPECT_TRUE(chord().empty());
+    runFor(1);
+    EXPECT_EQ(take(), (std::vector<Sent>{on(36, 80, 2, 1060), on(60, 100, kPassthrough, 1060),
+                                         on(64, 100, kPassthrough, 1060),
+                                         on(67, 100, kPassthrough, 1060)}));
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67}));
+}
+
+TEST_F(ChordInput, ANoteReleasedInsideTheDebounceWindowNeverEntersTheChord) {
+    config.chordDebounceMs = 40;
+    apply();
+    press(60);
+    press(64);
+    runFor(10);
+    release(64);
+    runFor(40);
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{on(60, 100, kPassthrough, 1050), off(64, kPassthrough, 1050)}));
+    EXPECT_EQ(chord(), (std::vector<int>{60}));
+}
+
+// A minor after C major shares C and E with it: every tone of the new chord must arrive,
+// whichever order the keys come in.
+TEST_F(ChordInput, ALatchedChordChangeInsideTheDebounceWindowKeepsTheSharedTones) {
+    config.chordLatchMode = 1;
+    config.chordDebounceMs = 40;
+    enableRootDetection();
+    ControllerConfig& bass = addDrumController(kDrums, 5, DurationMode::EXPRESSIVE);
+    addPad(bass, "Bass", 36, PadAction::BASS_ROOT, 0, 0);
+    apply();
+    holdChord({60, 64, 67});
+    noteOn(kDrums, 36, 100);
+    for (uint8_t note : {60, 64, 67}) release(note);
+    runFor(100);
+    take();
+
+    press(57);
+    runFor(10);
+    press(60);
+    runFor(10);
+    press(64);
+    runFor(40);
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{off(60, kPassthrough, 1160), off(64, kPassthrough, 1160),
+                                 off(67, kPassthrough, 1160), off(48, 5, 1160, ""),
+                                 on(45, 64, 5, 1160, ""), off(36, 2, 1160), on(45, 80, 2, 1160),
+                                 on(57, 100, kPassthrough, 1160), on(60, 100, kPassthrough, 1160),
+                                 on(64, 100, kPassthrough, 1160)}));
+    EXPECT_EQ(chord(), (std::vector<int>{57, 60, 64}));
+}
+
+TEST_F(ChordInput, TransposeKeysMoveTheLowestChordNoteOntoTheLowestKeyHeld) {
+    config.transposeChannel = kTranspose;
+    enableRootDetection();
+    apply();
+    press(60, 90);
+    press(64, 80);
+    press(67, 70);
+    take();
+
+    noteOn(kTranspose, 62);
+    EXPECT_EQ(chord(), (std::vector<int>{62, 66, 69}));
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{off(60, kPassthrough, 1000), off(64, kPassthrough, 1000),
+                                 off(67, kPassthrough, 1000), on(62, 90, kPassthrough, 1000),
+                                 on(66, 80, kPassthrough, 1000), on(69, 70, kPassthrough, 1000)}))
+        << "passthrough velocities carried over; the root note is left alone";
+    EXPECT_EQ(engine.looper.transposeOffset(), 2);
+
+    noteOn(kTranspose, 57);
+    EXPECT_EQ(chord(), (std::vector<int>{57, 61, 64}));
+    EXPECT_EQ(engine.looper.transposeOffset(), -3);
+    noteOff(kTranspose, 57);
+    EXPECT_EQ(chord(), (std::vector<int>{62, 66, 69})) << "back to the key still held";
+    noteOff(kTranspose, 62);
+    EXPECT_EQ(chord(), (std::vector<int>{62, 66, 69})) << "no key held: the chord stays";
+    EXPECT_EQ(engine.looper.transposeOffset(), 2);
+}
+
+TEST_F(ChordInput, TransposingStopsSoundingPadNotesAndClampsTheLooperOffset) {
+    config.transposeChannel = kTranspose;
+    addPositionPad();
+    apply();
+    press(100);
+    noteOn(kDrums, 38);
+    tick();
+    take();
+    noteOn(kTranspose, 30);
+    EXPECT_EQ(chord(), (std::vector<int>{30}));
+    EXPECT_EQ(engine.looper.transposeOffset(), -48);
+    tick();
+    EXPECT_EQ(take().back(), off(100, kPadOut, 1000));
+}
+
+TEST_F(ChordInput, ReleasingTheKeysOfAChordTransposedWhileHeldClearsItAndItsOutputs) {
+    config.transposeChannel = kTranspose;
+    addMirror(48, 71);
+    apply();
+    holdChord({60, 64, 67});
+    noteOn(kTranspose, 62);
+    noteOff(kTranspose, 62);
+    for (uint8_t note : {60, 64, 67}) release(note);
+    runFor(20);
+    EXPECT_TRUE(chord().empty());
+    EXPECT_TRUE(soundingNotes().empty());
+}
+
+struct MirrorCase {
+    const char* name;
+    uint8_t rangeMin;
+    uint8_t rangeMax;
+    uint8_t chordNote;
+    int mirrored;  // -1: nothing sent
+};
+
+class Mirror : public ChordInput, public ::testing::WithParamInterface<MirrorCase> {};
+
+TEST_P(Mirror, PlacesTheToneInTheOctaveAroundTheMiddleOfTheRangeOrDropsIt) {
+    config.chordPassthroughEnabled = false;
+    addMirror(GetParam().rangeMin, GetParam().rangeMax);
+    apply();
+    press(GetParam().chordNote, 90);
+    release(GetParam().chordNote);
+    runFor(15);
+    std::vector<Sent> expected;
+    if (GetParam().mirrored >= 0) {
+        const uint8_t mirrored = static_cast<uint8_t>(GetParam().mirrored);
+        expected = {on(mirrored, 90, 6, 1000), off(mirrored, 6, 1015)};
+    }
+    EXPECT_EQ(take(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(ChordInput, Mirror,
+                         ::testing::Values(MirrorCase{"E4 in 48 to 71", 48, 71, 64, 52},
+                                           MirrorCase{"E5 in 48 to 71", 48, 71, 76, 52},
+                                           MirrorCase{"C4 in 50 to 55 falls outside", 50, 55, 60,
+                                                      -1},
+                                           MirrorCase{"D4 in 50 to 55", 50, 55, 62, 50}),
+                         [](const auto& info) { return caseName(info.param.name); });
+
+TEST_F(ChordInput, SustainOnTheChordChannelIsCopiedToTheChosenChannels) {
+    config.sustainPassthroughEnabled = true;
+    config.sustainPassthroughChannels = 0b1000000000000101;
+    apply();
+    controlChange(kChord, 64, 127);
+    EXPECT_EQ(take(), (std::vector<Sent>{cc(64, 127, 1, 1000, "PadChorus"),
+                                         cc(64, 127, 3, 1000, "PadChorus"),
+                                         cc(64, 127, 16, 1000, "PadChorus")}));
+    controlChange(2, 64, 127);
+    controlChange(kChord, 65, 127);
+    EXPECT_TRUE(take().empty());
+}
+
+TEST_F(ChordInput, ExpansionNotesLeaveAtOnceWhenTheirKeyGoesUp) {
+    config.chordExpandEnabled = true;
+    apply();
+    engine.core.selectChordType(2);  // Major
+    press(60);
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67}));
+    take();
+    release(60);
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{off(64, kPassthrough, 1000), off(67, kPassthrough, 1000)}));
+    EXPECT_EQ(chord(), (std::vector<int>{60}));
+    runFor(15);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPassthrough, 1015)}));
+}
+
+TEST_F(ChordInput, AReplayedChordNoteSoundsAtOnceAndJoinsTheChordOnTheNextTick) {
+    engine.core.replayChordOn(60, 90);
+    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 90, kPassthrough, 1000)}));
+    EXPECT_TRUE(chord().empty());
+    tick();
+    EXPECT_EQ(chord(), (std::vector<int>{60}));
+    engine.core.replayChordOff(60);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPassthrough, 1000)}));
+    EXPECT_TRUE(chord().empty());
+}
+
+TEST_F(ChordInput, ALatchedReplayKeepsItsChordUntilTheNextReplayedChordStarts) {
+    config.chordLatchMode = 1;
+    apply();
+    engine.core.replayChordOn(60, 90);
+    engine.core.replayChordOn(64, 90);
+    tick();
+    engine.core.replayChordOff(60);
+    engine.core.replayChordOff(64);
+    tick();
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64}));
+    take();
+    engine.core.replayChordOn(62, 70);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPassthrough, 1000), off(64, kPassthrough, 1000),
+                                         on(62, 70, kPassthrough, 1000)}));
+    tick();
+    EXPECT_EQ(chord(), (std::vector<int>{62}));
+}
+
+}  // namespace
+}  // namespace padchorus::test
