@@ -49,9 +49,9 @@ TEST_F(ControlChange, AModWheelSweepPlaysEachChordToneOnceEveryToneStoppingThePr
     runFor(200);
 
     // Values 0-42 pick C, 43-85 E, 86-127 G; each tone ends by itself 80 ms after it began.
-    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 100, 4, 1001), on(64, 100, 4, 1044),
-                                         off(60, 4, 1044), on(67, 100, 4, 1087),
-                                         off(64, 4, 1087), off(67, 4, 1167)}));
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{on(60, 100, 4, 1001), on(64, 100, 4, 1044), off(60, 4, 1044),
+                                 on(67, 100, 4, 1087), off(64, 4, 1087), off(67, 4, 1167)}));
 }
 
 TEST_F(ControlChange, TheStrumVolumeControlSetsTheVelocityOfLaterStrumTones) {
@@ -166,8 +166,8 @@ TEST_F(ControlChange, ARouteSendsOnEveryChannelOfItsMaskAndOnlyFromItsInputChann
     controlChange(6, 20, 55);
     controlChange(5, 20, 55);
 
-    EXPECT_EQ(take(), (std::vector<Sent>{cc(21, 55, 1, 1000, "Synth"),
-                                         cc(21, 55, 3, 1000, "Synth")}));
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{cc(21, 55, 1, 1000, "Synth"), cc(21, 55, 3, 1000, "Synth")}));
 }
 
 TEST_F(ControlChange, ARouterIgnoresMessagesFromPortsItDoesNotListenTo) {
@@ -205,16 +205,16 @@ TEST_F(ControlChange, AConversionVolumeControlSetsTheVelocityAndNeverSilencesThe
     controlChange(4, 7, 0);
     controlChange(4, 20, 64);
 
-    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 1, 6, 1000), on(62, 90, 6, 1000),
-                                         on(64, 1, 6, 1000)}));
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{on(60, 1, 6, 1000), on(62, 90, 6, 1000), on(64, 1, 6, 1000)}));
 }
 
 TEST(ChordTypeValues, EveryBandOfTheControlValueSelectsItsType) {
     const struct {
         uint8_t first, last, type;
-    } bands[] = {{0, 7, 0},     {8, 15, 1},    {16, 22, 2},   {23, 30, 3},   {31, 37, 4},
-                 {38, 45, 5},   {46, 52, 6},   {53, 60, 7},   {61, 67, 8},   {68, 75, 9},
-                 {76, 82, 10},  {83, 90, 11},  {91, 97, 12},  {98, 105, 13}, {106, 112, 14},
+    } bands[] = {{0, 7, 0},      {8, 15, 1},    {16, 22, 2},  {23, 30, 3},   {31, 37, 4},
+                 {38, 45, 5},    {46, 52, 6},   {53, 60, 7},  {61, 67, 8},   {68, 75, 9},
+                 {76, 82, 10},   {83, 90, 11},  {91, 97, 12}, {98, 105, 13}, {106, 112, 14},
                  {113, 120, 15}, {121, 127, 16}};
     for (const auto& band : bands) {
         EXPECT_EQ(chordTypeForValue(band.first), band.type) << "value " << int(band.first);
