@@ -82,6 +82,7 @@ TEST_F(RenderToolInFolder, RejectsBadInputWithOneLineStatusTwoAndNothingWritten)
          "",
          {"missing.txt"},
          "missing.txt: cannot read: No such file or directory"},
+        {"folder as input", "", {"."}, ".: cannot read: Is a directory"},
         {"missing configuration",
          kChordAndPad,
          {"--config", "none.json", "p.txt"},

@@ -2,13 +2,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <memory>
 #include <nlohmann/json.hpp>
-#include <sstream>
 
 #include "ConfigJson.h"
 #include "EventText.h"
@@ -60,11 +59,17 @@ std::string readWholeFile(const std::string& path) {
     if (isStandardStream(path)) {
         return std::string(std::istreambuf_iterator<char>(std::cin), {});
     }
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    if (in) content << in.rdbuf();
-    if (!in || in.bad()) throw InputError(path + ": cannot read: " + std::strerror(errno));
-    return content.str();
+    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+    if (!file) throw InputError(path + ": cannot read: " + std::strerror(errno));
+    std::string content;
+    char buffer[65536];
+    size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof buffer, file.get())) > 0) {
+        content.append(buffer, count);
+    }
+    // A folder opens but fails on the first read.
+    if (std::ferror(file.get())) throw InputError(path + ": cannot read: " + std::strerror(errno));
+    return content;
 }
 
 std::string displayName(const std::string& path) {
