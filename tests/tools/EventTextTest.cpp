@@ -54,6 +54,15 @@ TEST(EventTextReader, ReadsPadTestsAndPanicsAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(events[1].timeMs, 20u);
 }
 
+TEST(EventTextReader, SkipsAByteOrderMarkAtTheStart) {
+    std::vector<InputEvent> events = readEventText(
+        "\xEF\xBB\xBF"
+        "0 panic\n",
+        "in.txt");
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::Panic);
+}
+
 TEST(EventTextReader, KeepsEventsWithTheSameTimeInFileOrder) {
     std::vector<InputEvent> events = readEventText("5 on 1 60 90\n5 on 1 64 91\n", "in.txt");
     ASSERT_EQ(events.size(), 2u);

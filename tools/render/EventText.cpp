@@ -161,7 +161,8 @@ void appendMessageLine(std::string& out, const SentMessage& message, const Rende
 
 std::vector<InputEvent> readEventText(const std::string& text, const std::string& fileName) {
     std::vector<InputEvent> events;
-    size_t lineStart = 0;
+    // Editors on some systems start a UTF-8 file with a byte-order mark.
+    size_t lineStart = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
     for (size_t lineNumber = 1; lineStart < text.size(); ++lineNumber) {
         size_t lineEnd = text.find('\n', lineStart);
         if (lineEnd == std::string::npos) lineEnd = text.size();
