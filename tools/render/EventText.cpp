@@ -1,7 +1,6 @@
 #include "EventText.h"
 
 #include <cstdio>
-#include <cstring>
 
 namespace padchorus {
 
@@ -14,15 +13,19 @@ struct Field {
 
 struct EventShape {
     const char* word;
-    uint8_t status;     // channel-message status with channel 0; 0 for editor commands
+    InputEvent::Kind kind;
+    uint8_t status;     // channel-message status with channel 0
     int dataFields;     // required data bytes after the channel
     bool optionalData;  // a note-off's release velocity may be left out
 };
 
+using Kind = InputEvent::Kind;
+
 constexpr EventShape kShapes[] = {
-    {"on", 0x90, 2, false},       {"off", 0x80, 1, true},        {"cc", 0xB0, 2, false},
-    {"pressure", 0xD0, 1, false}, {"polytouch", 0xA0, 2, false}, {"pad", 0, 0, false},
-    {"panic", 0, 0, false},
+    {"on", Kind::Midi, 0x90, 2, false},        {"off", Kind::Midi, 0x80, 1, true},
+    {"cc", Kind::Midi, 0xB0, 2, false},        {"pressure", Kind::Midi, 0xD0, 1, false},
+    {"polytouch", Kind::Midi, 0xA0, 2, false}, {"pad", Kind::Pad, 0, 0, false},
+    {"panic", Kind::Panic, 0, 0, false},
 };
 
 class LineReader {
@@ -127,13 +130,13 @@ void readChannelMessage(const LineReader& reader, const EventShape& shape,
 
 void readCommand(const LineReader& reader, const EventShape& shape,
                  const std::vector<Field>& fields, InputEvent& event) {
-    bool isPad = std::strcmp(shape.word, "pad") == 0;
+    bool isPad = shape.kind == Kind::Pad;
     size_t expected = isPad ? 4 : 2;
     if (fields.size() < expected) {
         reader.fail(fields.size() == 2 ? "missing controller index" : "missing pad index");
     }
     if (fields.size() > expected) reader.fail("unexpected field \"" + fields[expected].text + "\"");
-    event.kind = isPad ? InputEvent::Kind::Pad : InputEvent::Kind::Panic;
+    event.kind = shape.kind;
     if (isPad) {
         event.controllerIndex =
             static_cast<int>(reader.number(fields[2], "controller index", 0, INT32_MAX));
@@ -183,7 +186,7 @@ std::vector<InputEvent> readEventText(const std::string& text, const std::string
         if (fields.size() < 2) reader.fail("missing event word");
         const EventShape* shape = fields[1].quoted ? nullptr : findShape(fields[1].text);
         if (shape == nullptr) reader.fail("unknown event \"" + fields[1].text + "\"");
-        if (shape->status != 0) {
+        if (shape->kind == Kind::Midi) {
             readChannelMessage(reader, *shape, fields, event);
         } else {
             readCommand(reader, *shape, fields, event);
