@@ -94,9 +94,10 @@ void EngineCore::strumToChordTone(const ControllerConfig& controller, int index,
     const uint8_t note = chord_->notes[position];
     uint8_t& lastNote = controlChange_.ccStrumLastNote[index];
     if (note == lastNote) return;
-    if (lastNote != kNoNote) {
-        const uint8_t lastChannel = controlChange_.ccStrumLastChannel[index];
-        dropReplaceableNotes(lastNote, lastChannel);
+    const uint8_t lastChannel = controlChange_.ccStrumLastChannel[index];
+    // A tone that already ended by itself gets no second note-off: on a shared channel it
+    // could cut the same pitch played by a pad.
+    if (lastNote != kNoNote && dropReplaceableNotes(lastNote, lastChannel)) {
         registerReplaceableNote(lastNote, lastChannel, 0, controlChange_.ccStrumLastDevice[index]);
     }
     lastNote = note;
@@ -109,13 +110,17 @@ void EngineCore::strumToChordTone(const ControllerConfig& controller, int index,
                             controller.outputDevice);
 }
 
-void EngineCore::dropReplaceableNotes(uint8_t note, uint8_t channel) {
+// True when the tone was still sounding.
+bool EngineCore::dropReplaceableNotes(uint8_t note, uint8_t channel) {
+    bool dropped = false;
     for (ActiveNote& slot : active_) {
         if (slot.active && slot.note == note && slot.channel == channel &&
             slot.sourceNote == kControlChangeSource && slot.sourceChannel == kUntrackedChannel) {
             slot.active = 0;
+            dropped = true;
         }
     }
+    return dropped;
 }
 
 void EngineCore::registerReplaceableNote(uint8_t note, uint8_t channel, uint32_t durationMs,

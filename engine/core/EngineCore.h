@@ -174,7 +174,7 @@ private:
                           const char* sourceDevice);
     void ccStrum(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
     void strumToChordTone(const ControllerConfig& controller, int index, uint8_t value);
-    void dropReplaceableNotes(uint8_t note, uint8_t channel);
+    bool dropReplaceableNotes(uint8_t note, uint8_t channel);
     void registerReplaceableNote(uint8_t note, uint8_t channel, uint32_t durationMs,
                                  const char* outputDevice);
     bool zoneControlTakes(uint8_t channel, uint8_t number, uint8_t value);

@@ -229,6 +229,19 @@ TEST_F(BassVoiceScenario, ReapplyingTheConfigurationStopsTheNoteOnTheChannelItSt
     EXPECT_EQ(take(), (std::vector<Sent>{bassOff(48)}));
 }
 
+TEST_F(BassVoiceScenario, TheLooperRecordsEveryBassNoteOnAndOff) {
+    config.looperEnabled = true;
+    addBassPad(bassPads(), 36, PadAction::BASS_ROOT);
+    apply();
+    holdChord({60, 64, 67});
+    engine.looper.looperAction(LooperAction::RECORD_TOGGLE);
+
+    hit(36);
+    hit(36);
+
+    EXPECT_EQ(engine.looper.eventCount(), 4);
+}
+
 TEST_F(BassVoiceScenario, APadTestWithoutAChordPlaysNoBass) {
     addBassPad(bassPads(), 36, PadAction::BASS_ROOT);
     apply();

@@ -54,6 +54,21 @@ TEST_F(ControlChange, AModWheelSweepPlaysEachChordToneOnceEveryToneStoppingThePr
                                  on(67, 100, 4, 1087), off(64, 4, 1087), off(67, 4, 1167)}));
 }
 
+TEST_F(ControlChange, AStrumToneThatEndedByItselfGetsNoSecondNoteOff) {
+    addController(ActionCategory::CC_STRUM, 10, 4);
+    apply();
+    holdChord({60, 64, 67});
+    take();
+
+    controlChange(10, 1, 0);
+    runFor(100);
+    controlChange(10, 1, 60);
+    runFor(100);
+
+    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 100, 4, 1001), off(60, 4, 1080),
+                                         on(64, 100, 4, 1101), off(64, 4, 1180)}));
+}
+
 TEST_F(ControlChange, TheStrumVolumeControlSetsTheVelocityOfLaterStrumTones) {
     ControllerConfig& strummer = addController(ActionCategory::CC_STRUM, 10, 4);
     strummer.strumVolumeCC = 7;
