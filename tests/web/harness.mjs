@@ -135,7 +135,7 @@ function makeEditor(context, page, alerts, pageErrors) {
       return saves.length ? JSON.parse(saves[saves.length - 1].payload.json) : null;
     },
     buildConfig: () => page.evaluate(() => buildConfigJson()),
-    state: (expr) => page.evaluate(expr),
+    state: (expr, arg) => page.evaluate(expr, arg),
     saveBarVisible: () => page.locator('#saveBar').isVisible(),
     confirmText: async () => ((await page.locator('#confirmOverlay').isVisible())
       ? page.locator('#confirmMsg').textContent() : null),
