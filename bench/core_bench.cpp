@@ -1,0 +1,96 @@
+#include <benchmark/benchmark.h>
+
+#include <cstdlib>
+
+#include "EngineState.h"
+
+namespace padchorus {
+namespace {
+
+class SilentMidi : public MidiInterface {
+public:
+    void noteOn(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
+    void noteOff(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
+    void controlChange(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
+    void channelPressure(uint8_t, uint8_t, const char*) override { ++sends; }
+    uint32_t millis() override { return now; }
+    void flush() override {}
+
+    uint32_t now = 10000;
+    long sends = 0;
+};
+
+// The default configuration plus one drum pad playing the second chord tone, with every
+// note of the pad's channel also connected, so that the tables can be filled from MIDI.
+EngineState& engineWithChord(SilentMidi& midi) {
+    static EngineState engine;
+    engine.config.resetToDefaults();
+    ControllerConfig& drums = engine.config.controllers[1];
+    addPad(drums, "Pos", 40, PadAction::POSITION, 2, 1);
+    for (int n = 0; n < 128; ++n) drums.connections[n] = Connection{uint8_t(n), uint8_t(n), 0};
+    drums.connectionCount = 128;
+    engine.applyConfiguration(midi);
+    for (uint8_t note : {60, 64, 67, 71}) engine.core.handleNoteOn(1, note, 100, nullptr);
+    engine.tick();
+    return engine;
+}
+
+void BM_OnePadHit(benchmark::State& state) {
+    SilentMidi midi;
+    EngineState& engine = engineWithChord(midi);
+    for (auto _ : state) {
+        engine.core.handleNoteOn(10, 40, 100, nullptr);
+        ++midi.now;
+        engine.tick();
+        engine.core.handleNoteOff(10, 40, 0, nullptr);
+        ++midi.now;
+        engine.tick();
+    }
+    benchmark::DoNotOptimize(midi.sends);
+}
+BENCHMARK(BM_OnePadHit);
+
+// Every table full at once: 64 sounding notes, 64 queued notes that must each steal a
+// slot, 32 release requests, and a strum of the whole chord, all due in the same tick.
+void fillEveryTable(EngineState& engine, SilentMidi& midi) {
+    for (uint8_t n = 0; n < 64; ++n) engine.core.handleNoteOn(10, uint8_t(n + 64), 100, nullptr);
+    engine.tick();
+    for (uint8_t n = 0; n < 64; ++n) engine.core.handleNoteOn(10, n, 100, nullptr);
+    for (uint8_t n = 0; n < 32; ++n) engine.core.handleNoteOff(10, uint8_t(n + 64), 0, nullptr);
+    engine.config.strumDelayMs = 0;
+    engine.core.triggerPad(0, 10, 100);  // "A#4" UPSTROKE_ALL: the whole chord at once
+    ++midi.now;
+}
+
+void BM_WorstCaseTick(benchmark::State& state) {
+    SilentMidi midi;
+    EngineState& engine = engineWithChord(midi);
+    fillEveryTable(engine, midi);
+    const EngineCore prepared = engine.core;
+    const uint32_t preparedTime = midi.now;
+    const long sendsBefore = midi.sends;
+    for (auto _ : state) {
+        state.PauseTiming();
+        engine.core = prepared;
+        midi.now = preparedTime;
+        state.ResumeTiming();
+        engine.tick();
+    }
+    state.counters["sends/tick"] =
+        static_cast<double>(midi.sends - sendsBefore) / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_WorstCaseTick);
+
+void BM_IdleTick(benchmark::State& state) {
+    SilentMidi midi;
+    EngineState& engine = engineWithChord(midi);
+    for (auto _ : state) {
+        ++midi.now;
+        engine.tick();
+    }
+    benchmark::DoNotOptimize(midi.sends);
+}
+BENCHMARK(BM_IdleTick);
+
+}  // namespace
+}  // namespace padchorus
