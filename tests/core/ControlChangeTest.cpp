@@ -161,6 +161,20 @@ TEST_F(ControlChange, TheLatchControllerIsConsumedInMomentaryAndToggleModesOnly)
     }
 }
 
+TEST_F(ControlChange, TheSustainCopyGoesOutBeforeTheRouterAndTheConverterAct) {
+    config.sustainPassthroughEnabled = true;
+    config.sustainPassthroughChannels = 0b10;
+    addRoute(addController(ActionCategory::CC_ROUTER, 0, 1), 64, 65, 0b100);
+    addCCToNote(addController(ActionCategory::NOTE_CC_CONVERT, 1, 6), 64);
+    apply();
+
+    controlChange(1, 64, 127);
+
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{cc(64, 127, 2, 1000, "PadChorus"),
+                                 cc(65, 127, 3, 1000, "PadChorus"), on(127, 100, 6, 1000)}));
+}
+
 TEST_F(ControlChange, ARouterToggleTurnsAMomentaryButtonIntoOneChangePerPress) {
     addRoute(addController(ActionCategory::CC_ROUTER, 0, 1), 64, 80, 0b1, true);
     apply();
