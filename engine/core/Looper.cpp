@@ -28,6 +28,8 @@ void Looper::configureLooper(const Config& config) {
     controlCount_ = 0;
     doubleTapCount_ = 0;
     std::memset(lastPress_, 0, sizeof(lastPress_));
+    // The host empties the chord on every apply.
+    std::memset(replayedChord_, 0, sizeof(replayedChord_));
     if (config.looperEnabled) {
         controlCount_ =
             static_cast<uint8_t>(boundedCount(config.looperControlCount, kMaxLooperControls));
@@ -208,6 +210,7 @@ void Looper::stop() {
         case LooperState::LOOPING:
         case LooperState::OVERDUBBING:
             stopSounding();
+            releaseReplayedChord();
             state_ = LooperState::STOPPED;
             break;
         case LooperState::STOPPED:
@@ -256,6 +259,7 @@ void Looper::undo() {
 
 void Looper::clearAll() {
     stopSounding();
+    releaseReplayedChord();
     clearEvents();
     state_ = LooperState::IDLE;
 }

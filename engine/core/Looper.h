@@ -100,6 +100,7 @@ private:
     void playRange(uint32_t from, uint32_t to);
     void playEvent(const LoopEvent& event);
     void replayChord(const LoopEvent& event);
+    void releaseReplayedChord();
     void addSounding(uint8_t note, uint8_t channel);
     void removeSounding(uint8_t note, uint8_t channel);
     void stopSounding();
@@ -127,6 +128,8 @@ private:
 
     SoundingNote sounding_[kMaxSounding] = {};
     uint8_t soundingCount_ = 0;
+    // Chord notes the replay put into the core's chord, as the core received them.
+    bool replayedChord_[128] = {};
 
     uint8_t currentDecay_ = 0;
     uint8_t configuredDecay_ = 0;

@@ -87,6 +87,7 @@ void Looper::playEvent(const LoopEvent& event) {
 void Looper::replayChord(const LoopEvent& event) {
     if (!core_) return;
     const uint8_t note = clampNote(event.number + transposeOffset_);
+    replayedChord_[note] = event.type == LoopEvent::CHORD_ON;
     core_->setLooperReplay(true);
     if (event.type == LoopEvent::CHORD_ON) {
         core_->replayChordOn(note, event.value);
@@ -94,6 +95,18 @@ void Looper::replayChord(const LoopEvent& event) {
         core_->replayChordOff(note);
     }
     core_->setLooperReplay(false);
+}
+
+// A stopped loop takes back the chord it was driving, so its chord outputs do not hang on.
+void Looper::releaseReplayedChord() {
+    for (int n = 0; n < 128; ++n) {
+        if (!replayedChord_[n]) continue;
+        replayedChord_[n] = false;
+        if (!core_) continue;
+        core_->setLooperReplay(true);
+        core_->replayChordOff(static_cast<uint8_t>(n));
+        core_->setLooperReplay(false);
+    }
 }
 
 void Looper::addSounding(uint8_t note, uint8_t channel) {
