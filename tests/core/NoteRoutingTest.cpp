@@ -202,6 +202,90 @@ TEST_F(NoteRouting, PanicSilencesEveryChannelAndForgetsPendingNotes) {
     EXPECT_TRUE(take().empty()) << "the queued note was dropped, not sent later";
 }
 
+// Zone 2 on channel 10: the zone controller's CC 4 at 64 (thresholds 1, 30, 64, 95).
+class ZoneShift : public NoteRouting {
+protected:
+    ControllerConfig& zonedPassthrough() {
+        ControllerConfig* drums = addController(config, "Zoned", 10, 3, DurationMode::PASSTHROUGH,
+                                                MappingMode::DRUM_MAP, 4);
+        drums->passthroughEnabled = true;
+        drums->passthroughChannel = 7;
+        apply();
+        controlChange(10, 4, 64);
+        take();
+        return *drums;
+    }
+};
+
+TEST_F(ZoneShift, APassthroughNoteStopsAsSentEvenAfterTheZoneChanged) {
+    zonedPassthrough();
+    noteOn(10, 46);
+    EXPECT_EQ(take(), (std::vector<Sent>{on(48, 100, 7, 1000)}));
+    controlChange(10, 4, 0);
+    noteOff(10, 46);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(48, 7, 1000)}));
+    noteOff(10, 46);  // nothing remembered any more: the note itself, unshifted
+    EXPECT_EQ(take(), (std::vector<Sent>{off(46, 7, 1000)}));
+}
+
+TEST_F(ZoneShift, TheZoneIsCappedAtThreeAndOnlyShiftsZonedControllers) {
+    ControllerConfig& zoned = zonedPassthrough();
+    zoned.connections[0] = Connection{43, 90, 0};
+    zoned.connectionCount = 1;
+    ControllerConfig& plain = drumsWithConnection(40, 91);
+    plain.inputChannel = 10;
+    apply();
+    controlChange(10, 4, 127);
+    take();
+    noteOn(10, 40);
+    tick();
+    EXPECT_EQ(take(), (std::vector<Sent>{on(43, 100, 7, 1000), on(90, 100, 3, 1000),
+                                         on(91, 100, 3, 1000)}));
+}
+
+TEST_F(ZoneShift, The33rdRememberedNoteEvictsTheOldestWithANoteOff) {
+    zonedPassthrough();
+    for (uint8_t n = 0; n < 32; ++n) noteOn(10, uint8_t(n + 10));
+    take();
+    noteOn(10, 90);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(12, 7, 1000), on(92, 100, 7, 1000)}));
+    noteOn(10, 91);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(13, 7, 1000), on(93, 100, 7, 1000)}));
+    noteOff(10, 90);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(92, 7, 1000)}));
+}
+
+TEST_F(NoteRouting, APadTestEndsItsPassthroughNotes250MsLater) {
+    ControllerConfig& drums = addDrumController(10, 3);
+    addPad(drums, "Snare", 38, PadAction::PLAY_ALL, 0, 0);
+    apply();
+    holdChord({60, 64});
+    take();
+
+    engine.core.triggerPad(0, 0, 90);
+    for (auto [controller, pad] : {std::pair{0, 1}, {1, 0}, {-1, 0}, {0, -1}}) {
+        engine.core.triggerPad(controller, pad, 90);
+    }
+    tick();
+    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 90, 3, 1000), on(64, 90, 3, 1000)}));
+    runFor(249);
+    EXPECT_TRUE(take().empty());
+    runFor(1);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, 3, 1250), off(64, 3, 1250)}));
+}
+
+TEST_F(NoteRouting, APadTestOfAGateControllerKeepsItsGateLength) {
+    ControllerConfig& drums = addDrumController(10, 3, DurationMode::GATE);
+    addPad(drums, "Tom", 45, PadAction::POSITION, 1, 1);
+    apply();
+    holdChord({62});
+    take();
+    engine.core.triggerPad(0, 0, 100);
+    tick();
+    runFor(300);
+    EXPECT_EQ(take(), (std::vector<Sent>{on(62, 100, 3, 1000), off(62, 3, 1080)}));
+}
+
 // ---- source port matching ----
 
 struct PortCase {
