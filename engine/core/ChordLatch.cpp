@@ -51,6 +51,8 @@ void EngineCore::unlatchChord() {
     chordOutputsAllOff();
     chord_->clear();
     releaseAll();
+    // The keys went up while latched, so no key release will end a pedal bass note.
+    bassReleasePedal();
     chordInput_.latchedChordComplete = false;
 }
 

@@ -215,6 +215,23 @@ TEST_F(BassVoiceScenario, APedalInGateModeSoundsUntilEveryChordKeyIsReleased) {
     EXPECT_EQ(take(), (std::vector<Sent>{bassOff(48)}));
 }
 
+TEST_F(BassVoiceScenario, APedalNoteStopsWhenTheLatchLetsTheChordGo) {
+    addBassPad(bassPads(DurationMode::GATE), 36, PadAction::BASS_PEDAL);
+    config.chordLatchMode = 2;
+    config.chordLatchCC = 69;
+    apply();
+    controlChange(config.chordChannel, 69, 127);
+    holdChord({60, 64, 67});
+    for (uint8_t note : {60, 64, 67}) noteOff(config.chordChannel, note);
+    hit(36);
+    take();
+
+    controlChange(config.chordChannel, 69, 0);
+    runFor(200);
+
+    EXPECT_EQ(take(), (std::vector<Sent>{off(48, kBassChannel, 1200, "")}));
+}
+
 TEST_F(BassVoiceScenario, ReapplyingTheConfigurationStopsTheNoteOnTheChannelItStartedOn) {
     ControllerConfig& drums = bassPads();
     addBassPad(drums, 36, PadAction::BASS_ROOT);
