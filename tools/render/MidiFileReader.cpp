@@ -113,9 +113,10 @@ private:
         in_.skip(4, fileSize_, "header");
         uint32_t length = in_.bigEndian(4, fileSize_, "header");
         size_t headerStart = in_.position();
-        if (length < 6)
+        if (length < 6) {
             in_.fail(headerStart - 4,
                      "header length " + std::to_string(length) + " is shorter than 6");
+        }
         uint16_t format = static_cast<uint16_t>(in_.bigEndian(2, fileSize_, "header"));
         uint16_t trackCount = static_cast<uint16_t>(in_.bigEndian(2, fileSize_, "header"));
         uint16_t division = static_cast<uint16_t>(in_.bigEndian(2, fileSize_, "header"));
