@@ -53,6 +53,19 @@ test('"+ Add" then CC 64, STOP and double-tap CLEAR gives the two documented row
   await ed.close();
 });
 
+test('a trigger added next to extra loaded double-tap rows gets its own row', async () => {
+  const ed = await openLooper({
+    looperEnabled: true,
+    looperControls: [trigger(true, 64, 'RECORD_TOGGLE')],
+    looperDoubleTaps: [trigger(true, 64, 'CLEAR'), trigger(true, 99, 'UNDO')],
+  });
+  await ed.page.click('#looperAddBtn');
+  assert.equal(await row(ed, 1).locator('.lp-dtap').inputValue(), 'NONE');
+  const doc = await ed.buildConfig();
+  assert.deepEqual(doc.looperDoubleTaps.map((c) => [c.number, c.action]), [[64, 'CLEAR'], [0, 'NONE'], [99, 'UNDO']]);
+  await ed.close();
+});
+
 test('removing the second of three triggers removes its double-tap row too', async () => {
   const ed = await openLooper({
     looperEnabled: true,
