@@ -169,7 +169,7 @@ test('a learn button toggles, a second learn cancels the first, and a vanished m
   await ed.close();
 });
 
-test('entries sort by label and by note, reorder by drag, and edit in place', async () => {
+test('entries sort by label and by note, move by dragging the row but not from a text field, and edit in place', async () => {
   const ed = await openMaps([kit('Kit', [{ note: 42, label: 'hat' }, { note: 36, label: 'Kick' }, { note: 38, label: '' }])]);
   await selectMap(ed, 'Kit');
   const order = async () => (await userMaps(ed))[0].entries.map((e) => e.note);
@@ -177,7 +177,8 @@ test('entries sort by label and by note, reorder by drag, and edit in place', as
   assert.deepEqual(await order(), [38, 42, 36]);
   await ed.page.click('#mapSortNote');
   assert.deepEqual(await order(), [36, 38, 42]);
-  await ed.page.locator('#mapEditor .map-row').nth(0).dragTo(ed.page.locator('#mapEditor .map-row').nth(2));
+  await ed.page.locator('#mapEditor .map-handle').nth(0).dragTo(ed.page.locator('#mapEditor .map-row').nth(2));
+  await ed.page.locator('#mapEditor .map-label').nth(1).dragTo(ed.page.locator('#mapEditor .map-row').nth(0));
   assert.deepEqual(await order(), [38, 42, 36]);
   await ed.page.locator('#mapEditor .map-note').nth(1).fill('200');
   assert.equal((await userMaps(ed))[0].entries[1].note, 0);
