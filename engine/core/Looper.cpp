@@ -56,12 +56,16 @@ bool Looper::records() const {
     return state_ == LooperState::RECORDING || state_ == LooperState::OVERDUBBING;
 }
 
+// The take starts with the first note it plays, not with the press that armed it.
+void Looper::startRecordingIfArmed() {
+    if (state_ != LooperState::ARMED) return;
+    recordStart_ = now();
+    state_ = LooperState::RECORDING;
+}
+
 void Looper::recordNoteOn(uint8_t note, uint8_t velocity, uint8_t channel) {
     if (!output_) return;
-    if (state_ == LooperState::ARMED) {
-        recordStart_ = now();
-        state_ = LooperState::RECORDING;
-    }
+    startRecordingIfArmed();
     append(LoopEvent::NOTE_ON, channel, note, velocity);
 }
 
@@ -72,10 +76,7 @@ void Looper::recordNoteOff(uint8_t note, uint8_t channel) {
 
 void Looper::recordChordOn(uint8_t note, uint8_t velocity) {
     if (!output_) return;
-    if (state_ == LooperState::ARMED) {
-        recordStart_ = now();
-        state_ = LooperState::RECORDING;
-    }
+    startRecordingIfArmed();
     append(LoopEvent::CHORD_ON, 0, note, velocity);
 }
 

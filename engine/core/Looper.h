@@ -83,6 +83,7 @@ private:
 
     uint32_t now() const { return output_->millis(); }
     bool records() const;
+    void startRecordingIfArmed();
     void append(LoopEvent::Type type, uint8_t channel, uint8_t number, uint8_t value);
     bool controlAccepted(uint8_t channel, const char* sourceDevice) const;
     bool pressControl(bool isCC, uint8_t channel, uint8_t number);
