@@ -51,8 +51,10 @@ void EngineCore::unlatchChord() {
     chordOutputsAllOff();
     chord_->clear();
     releaseAll();
-    // The keys went up while latched, so no key release will end a pedal bass note.
+    // The keys went up while latched, so no key release will end a pedal bass note or the
+    // root note.
     bassReleasePedal();
+    updateRootDetection();
     chordInput_.latchedChordComplete = false;
 }
 

@@ -71,6 +71,22 @@ TEST_F(RootDetection, ReleasingTheWholeChordStopsTheRootAfterTheReleaseDelay) {
     EXPECT_EQ(soundingNotes(), std::vector<std::string>{});
 }
 
+TEST_F(RootDetection, TheRootNoteStopsWhenTheLatchLetsTheChordGo) {
+    config.chordLatchMode = 3;
+    config.chordLatchCC = 69;
+    apply();
+    controlChange(1, 69, 127);
+    holdChord({57, 60, 64});
+    for (uint8_t note : {57, 60, 64}) noteOff(1, note);
+    runFor(20);
+    take();
+
+    controlChange(1, 69, 0);
+    controlChange(1, 69, 127);
+
+    EXPECT_EQ(take(), (std::vector<Sent>{off(45, 2, 1020)}));
+}
+
 TEST_F(RootDetection, TheOctaveSettingPlacesTheRootNoteAndClampsItToTheMidiRange) {
     const struct {
         int8_t octave;
