@@ -223,7 +223,7 @@ void EngineCore::applyConversionVolume(uint8_t channel, uint8_t number, uint8_t 
 // The control change's value is the note number, so one knob or fader plays a melody.
 void EngineCore::controlChangeToNote(uint8_t channel, uint8_t number, uint8_t value,
                                      const char* sourceDevice) {
-    if (value == 0) return;
+    if (value == 0 || value >= kNotes) return;
     for (int i = 0; i < controllerCount(*config_); ++i) {
         const ControllerConfig& controller = config_->controllers[i];
         if (!isConverter(controller) || !controllerListens(controller, channel, sourceDevice)) {
