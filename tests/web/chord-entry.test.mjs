@@ -62,6 +62,17 @@ test('note range ends never cross', async () => {
   await ed.close();
 });
 
+test('Tab moves on from a number field to the next one and typing replaces its value', async () => {
+  const ed = await openChordEntry();
+  await control(ed, 'chordInputMinNote').fill('30');
+  await ed.page.keyboard.press('Tab');
+  await ed.page.keyboard.type('100');
+  await ed.page.keyboard.press('Tab');
+  assert.deepEqual([await field(ed, 'chordInputMinNote'), await field(ed, 'chordInputMaxNote')], ['30', '100']);
+  assert.equal(await ed.page.evaluate(() => document.activeElement.dataset.field), 'chordInputOctaveShift');
+  await ed.close();
+});
+
 test('root detect octave 0 survives a re-render and a save', async () => {
   const ed = await openChordEntry();
   assert.ok(await control(ed, 'rootDetectOctave').isDisabled());
