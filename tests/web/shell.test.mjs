@@ -113,6 +113,16 @@ describe('loading and saving', () => {
     await ed.close();
   });
 
+  test('Escape answers the confirmation dialog with Cancel', async () => {
+    const ed = await h.open({ config: defaultConfig });
+    await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Renamed');
+    await ed.page.click('#discardBtn');
+    await ed.page.keyboard.press('Escape');
+    assert.equal(await ed.confirmText(), null);
+    assert.equal((await ed.cardNames())[0], 'Renamed');
+    await ed.close();
+  });
+
   test('Discard before any configuration arrived asks the engine again', async () => {
     const ed = await h.open();
     await ed.page.click('#addTransformerBtn');
