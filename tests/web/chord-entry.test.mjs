@@ -62,7 +62,7 @@ test('note range ends never cross', async () => {
   await ed.close();
 });
 
-test('Tab moves on from a number field to the next one and typing replaces its value', async () => {
+test('the keyboard focus survives committing numbers and ticking boxes', async () => {
   const ed = await openChordEntry();
   await control(ed, 'chordInputMinNote').fill('30');
   await ed.page.keyboard.press('Tab');
@@ -70,6 +70,10 @@ test('Tab moves on from a number field to the next one and typing replaces its v
   await ed.page.keyboard.press('Tab');
   assert.deepEqual([await field(ed, 'chordInputMinNote'), await field(ed, 'chordInputMaxNote')], ['30', '100']);
   assert.equal(await ed.page.evaluate(() => document.activeElement.dataset.field), 'chordInputOctaveShift');
+  await control(ed, 'rootDetectEnabled').focus();
+  await ed.page.keyboard.press('Space');
+  assert.ok(await control(ed, 'rootDetectChannel').isEnabled());
+  assert.equal(await ed.page.evaluate(() => document.activeElement.dataset.field), 'rootDetectEnabled');
   await ed.close();
 });
 
