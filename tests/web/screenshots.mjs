@@ -7,7 +7,7 @@ import { startHarness, readFixture } from './harness.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outDir = path.resolve(process.argv[2] || path.join(here, 'screenshots'));
-const OPEN_CARDS = [0, 1, 2, 4];
+const OPEN_CARDS = [0, 1, 2, 3, 4, 5, 6];
 
 await mkdir(outDir, { recursive: true });
 const h = await startHarness();
