@@ -92,11 +92,13 @@ test('pickers and channel selectors store global and transformer fields', async 
   await picker(ed, 'global', 'chordPTDevice').selectOption('DAW');
   await picker(ed, 'global', 'chordChannel').selectOption('4');
   await picker(ed, 'transformer', 'inputChannel', id).selectOption('12');
+  await picker(ed, 'transformer', 'outputDevice', id).focus();
   await picker(ed, 'transformer', 'outputDevice', id).selectOption('Synth');
   const doc = await ed.buildConfig();
   assert.deepEqual([doc.chordPTDevice, doc.chordChannel], ['DAW', 4]);
   assert.deepEqual([doc.controllers[0].inputChannel, doc.controllers[0].outputDevice], [12, 'Synth']);
   assert.equal(await opacity(picker(ed, 'transformer', 'outputDevice', id)), '0.4');
+  assert.equal(await ed.page.evaluate(() => document.activeElement.dataset.field), 'outputDevice');
   await ed.close();
 });
 
