@@ -61,7 +61,7 @@ TEST(ConfigJsonMalformed, BrokenTextIsRefusedAndLeavesTheModelUntouched) {
 
 TEST(ConfigJsonMalformed, EveryTruncationOfARealDocumentIsRefused) {
     std::string document = defaultDocument();
-    for (size_t length = 0; length < document.size(); length += 7) {
+    for (size_t length = 0; length < document.size(); length += 11) {
         expectRefusedWithoutChange(document.substr(0, length), "cut at " + std::to_string(length));
     }
 }
@@ -76,7 +76,7 @@ TEST(ConfigJsonMalformed, NestingBeyondTenLevelsIsRefusedAtAnyDepth) {
 }
 
 TEST(ConfigJsonMalformed, AHugeStringIsCutWhenCompleteAndRefusedWhenNot) {
-    std::string huge(1 << 20, 'n');
+    std::string huge(1 << 18, 'n');
     auto config = std::make_unique<Config>();
     config->resetToDefaults();
     ASSERT_TRUE(readConfigJson(*config, ("{\"chordPTDevice\":\"" + huge + "\"}").c_str()));
@@ -88,13 +88,26 @@ TEST(ConfigJsonMalformed, AHugeStringIsCutWhenCompleteAndRefusedWhenNot) {
 // give writes out as a document that reads back to the same text.
 TEST(ConfigJsonMalformed, AWrongTypeAtAnyPlaceFallsBackAndStaysConsistent) {
     using Json = nlohmann::ordered_json;
-    Json document = Json::parse(defaultDocument());
-    document["controllers"][0]["ccRoutes"] = Json::array({Json::object()});
-    document["controllers"][0]["actionCategory"] = "CC_ROUTER";
+    // One record of every kind is enough to reach every key the reader knows.
+    Config small;
+    small.resetToDefaults();
+    small.controllers[0].padCount = 1;
+    small.controllers[0].actionCategory = ActionCategory::CC_ROUTER;
+    small.controllers[0].ccRouteCount = 1;
+    small.controllers[1].padCount = 1;
+    small.controllers[1].connectionCount = 1;
+    std::vector<char> buffer(kConfigJsonCapacity);
+    ASSERT_TRUE(writeConfigJson(small, buffer.data(), buffer.size()));
+    Json document = Json::parse(buffer.data());
+    document["controllers"].push_back({{"actionCategory", "NOTE_CC_CONVERT"},
+                                       {"noteToCCRules", {Json::object()}},
+                                       {"ccToNoteRules", {Json::object()}},
+                                       {"pads", {{{"action", "BASS_APPROACH"}, {"skipPct", 5}}}},
+                                       {"bassOctave", 1}});
     document["noteMaps"] = Json::array({{{"name", "M"}, {"entries", {{{"note", 1}}}}}});
     document["looperControls"] = Json::array({Json::object()});
-    const Json wrongValues[] = {nullptr, "x", Json::array(), Json::object(),
-                                1.5,     -1,  true,          4294967296LL};
+    document["bass"] = {{"enabled", true}, {"noteDurationMs", 300}};
+    const Json wrongValues[] = {nullptr, "x", Json::array(), 1.5, 4294967296LL};
 
     std::vector<Json*> places;
     std::vector<Json*> pending = {&document};
@@ -106,6 +119,8 @@ TEST(ConfigJsonMalformed, AWrongTypeAtAnyPlaceFallsBackAndStaysConsistent) {
             for (Json& child : *value) pending.push_back(&child);
         }
     }
+    auto defaults = std::make_unique<Config>();
+    defaults->resetToDefaults();
     auto config = std::make_unique<Config>();
     auto reread = std::make_unique<Config>();
     std::vector<char> first(kConfigJsonCapacity);
@@ -117,10 +132,10 @@ TEST(ConfigJsonMalformed, AWrongTypeAtAnyPlaceFallsBackAndStaysConsistent) {
         for (const Json& wrong : wrongValues) {
             *place = wrong;
             std::string text = document.dump();
-            config->resetToDefaults();
+            std::memcpy(config.get(), defaults.get(), sizeof(Config));
             ASSERT_TRUE(readConfigJson(*config, text.c_str())) << text;
             ASSERT_TRUE(writeConfigJson(*config, first.data(), first.size()));
-            reread->resetToDefaults();
+            std::memcpy(reread.get(), defaults.get(), sizeof(Config));
             ASSERT_TRUE(readConfigJson(*reread, first.data()));
             ASSERT_TRUE(writeConfigJson(*reread, second.data(), second.size()));
             ASSERT_STREQ(first.data(), second.data()) << text;

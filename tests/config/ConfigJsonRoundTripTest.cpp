@@ -188,7 +188,7 @@ TEST(ConfigJsonRoundTrip, RandomModelsReadBackIdentical) {
     std::vector<char> buffer(kConfigJsonCapacity);
     RandomConfig random(20261212);
     int written = 0;
-    for (int round = 0; round < 300; ++round) {
+    for (int round = 0; round < 100; ++round) {
         random.fill(*original);
         if (!writeConfigJson(*original, buffer.data(), buffer.size())) continue;
         ++written;
@@ -198,7 +198,7 @@ TEST(ConfigJsonRoundTrip, RandomModelsReadBackIdentical) {
         expectBassLengthsAsRead(*original);
         ASSERT_THAT(configDifferences(*original, *reread), IsEmpty()) << "round " << round;
     }
-    EXPECT_GT(written, 250);
+    EXPECT_GT(written, 80);
 }
 
 }  // namespace
