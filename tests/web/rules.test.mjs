@@ -157,6 +157,17 @@ describe('Chord Controller', () => {
     await ed.close();
   });
 
+  test('Refresh keeps the shapes of existing pads and gives new pads the plain-entry shape', async () => {
+    const ed = await openWith({ actionCategory: 'CHORD_CTRL', inputMapName: 'Keyboard',
+      pads: [{ name: 'C (any octave)', note: 0, action: 'CHORD_MINOR' }] });
+    await body(ed).locator('[data-act="refresh"]').click();
+    const pads = await ed.state(() => transformers[0].pads.map((p) => [p.note, p.action]));
+    assert.equal(pads.length, 12);
+    assert.deepEqual(pads[0], [0, 'CHORD_MINOR']);
+    assert.ok(pads.slice(1).every(([, action]) => action === 'CHORD_BYPASS'));
+    await ed.close();
+  });
+
   test('the shape table shows Pad for an unnamed pad and has no output channel', async () => {
     const ed = await openWith({ actionCategory: 'CHORD_CTRL', pads: [{ name: '', note: 50, action: 'CHORD_SUS4' }] });
     assert.equal(await body(ed).locator('tr[data-pad="0"] [data-field="name"]').inputValue(), 'Pad');
