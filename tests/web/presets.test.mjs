@@ -140,3 +140,17 @@ test('description edit: Enter commits, Escape abandons, clicking elsewhere commi
   assert.equal(await item(ed, 0).locator('.pr-desc').innerText(), 'Encore');
   await ed.close();
 });
+
+test('finishing a description edit does not swallow a click on "+ Save as new…" or the typed name', async () => {
+  const ed = await openPresets();
+  await item(ed, 0).locator('.pr-desc').click();
+  await ed.page.locator('#presetDescInput').fill('Edited');
+  await ed.page.click('#presetFooter [data-act="new"]');
+  assert.equal(await ed.page.locator('#presetNameInput').count(), 1);
+  assert.equal(await item(ed, 0).locator('.pr-desc').innerText(), 'Edited');
+  await ed.page.locator('#presetNameInput').fill('Half typed');
+  await item(ed, 1).locator('[data-act="load"]').click();
+  assert.equal(await ed.page.locator('#presetNameInput').inputValue(), 'Half typed');
+  assert.deepEqual(await ed.sentNames(), ['updatePresetDescription', 'loadPreset']);
+  await ed.close();
+});
