@@ -9,7 +9,8 @@ void EngineState::applyConfiguration(MidiInterface& output) {
     core.attach(config, chordSet, output);
     core.attachLooper(looper);
     for (int i = 0; i < kMaxControllers; ++i) {
-        if (!controllerHasBassVoice(i)) continue;
+        bassVoiceInUse[i] = controllerHasBassVoice(i);
+        if (!bassVoiceInUse[i]) continue;
         bassVoices[i].attachBassVoice(config.controllers[i], chordSet, output);
         bassVoices[i].setLooper(&looper);
         core.setBassVoice(i, &bassVoices[i]);
@@ -19,7 +20,7 @@ void EngineState::applyConfiguration(MidiInterface& output) {
 void EngineState::tick() {
     core.tick();
     for (int i = 0; i < kMaxControllers; ++i) {
-        if (controllerHasBassVoice(i)) bassVoices[i].bassTick();
+        if (bassVoiceInUse[i]) bassVoices[i].bassTick();
     }
 }
 

@@ -20,6 +20,9 @@ struct EngineState {
     BassVoice bassVoices[kMaxControllers];
     Looper looper;
     EngineCore core;
+    // Which controllers got a bass voice at the last apply; the tick reads this instead of
+    // scanning every pad each millisecond.
+    bool bassVoiceInUse[kMaxControllers] = {};
 
     // Rebuilds the core's working state from config; the order matters because attach()
     // empties the bass-voice slots that are filled afterwards.
