@@ -91,8 +91,9 @@ try {
       await shot(ed, 'dashboard-dark');
       await ed.tab('presets');
       await ed.fire('padchorus-presets', { presets: JSON.stringify(PRESETS) });
-      await ed.page.click('.pr-item:nth-child(2) .pr-desc');
       await ed.page.click('[data-act="new"]');
+      await ed.page.fill('#presetNameInput', 'Festival');
+      await ed.page.click('.pr-item:nth-child(2) .pr-desc');
       await shot(ed, 'presets-dark');
       await ed.tab('looper');
       await shot(ed, 'looper-dark');
