@@ -107,7 +107,11 @@ async function openEditor(browser, baseUrl, options = {}) {
     await dialog.accept();
   });
   page.on('pageerror', (err) => pageErrors.push(err));
-  if (options.clock) await page.clock.install();
+  if (options.clock) {
+    // Frozen: page timers fire only when the test advances the clock.
+    await page.clock.install({ time: new Date('2026-01-01T00:00:00Z') });
+    await page.clock.pauseAt(new Date('2026-01-01T00:00:01Z'));
+  }
   await page.addInitScript(installBackendDouble);
   if (options.theme) {
     await page.addInitScript((theme) => window.localStorage.setItem('pc-theme', theme), options.theme);
