@@ -9,7 +9,7 @@
 // The configuration file: loading at start, saving after every applied change, reset, and
 // the text transfers of export and import.
 //
-// For the caller (the engine host):
+// For the caller (the engine host), everything on the message thread:
 // - loadConfigAtStart runs before MIDI input and the timer start, so it needs no lock; show
 //   the load-error alert (configLoadAlert) on the message thread when it says so.
 // - getConfigJson and saveConfigFile read the live Config: call them with the engine lock
