@@ -243,7 +243,7 @@ void addLegacyBassController(const Json& root, Config& config) {
     if (bass == nullptr || !bass->is_object()) return;
     const Json* enabled = member(*bass, "enabled");
     if (enabled == nullptr || !enabled->is_boolean() || !enabled->get<bool>()) return;
-    if (config.controllerCount >= kMaxControllers) return;
+    if (config.controllerCount < 0 || config.controllerCount >= kMaxControllers) return;
     ControllerConfig& controller = config.controllers[config.controllerCount];
     controller = ControllerConfig();
     setText(controller.name, "Bass");
@@ -265,7 +265,7 @@ void applyBassNoteLengths(const Json& root, Config& config) {
     const Json& lengths = bass != nullptr ? *bass : noBass;
     uint16_t noteDurationMs = rangedU16(lengths, "noteDurationMs", kDefaultBassNoteDurationMs);
     uint16_t pedalDurationMs = rangedU16(lengths, "pedalDurationMs", kDefaultBassPedalDurationMs);
-    for (int i = 0; i < config.controllerCount; ++i) {
+    for (int i = 0; i < config.controllerCount && i < kMaxControllers; ++i) {
         ControllerConfig& controller = config.controllers[i];
         if (!hasBassPad(controller)) continue;
         controller.bassNoteDurationMs = noteDurationMs;
