@@ -1,5 +1,6 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
+import { readFile } from 'node:fs/promises';
 import { startHarness, readFixture, VERSION } from './harness.mjs';
 
 let h;
@@ -60,6 +61,16 @@ function expectedDefaultSave() {
     ],
   };
 }
+
+describe('the page file', () => {
+  test('holds the version placeholder exactly once, after the v in the header', async () => {
+    const html = await readFile(new URL('../../web/config.html', import.meta.url), 'utf8');
+    assert.equal(html.split('__PADCHORUS_VERSION__').length, 2);
+    const header = html.slice(html.indexOf('<header'), html.indexOf('</header>'));
+    assert.match(header, />v__PADCHORUS_VERSION__</);
+    assert.ok(!html.startsWith('\uFEFF'), 'no byte-order mark');
+  });
+});
 
 describe('loading and saving', () => {
   test('a fresh page asks for the configuration and then the device list, and shows the empty state', async () => {
