@@ -62,7 +62,14 @@ function expectedDefaultSave() {
   };
 }
 
-describe('the page file', () => {
+describe('page resources', () => {
+  test('the logo is a 1024 x 1024 8-bit RGB PNG', async () => {
+    const png = await readFile(new URL('../../web/icon.png', import.meta.url));
+    assert.deepEqual([...png.subarray(0, 8)], [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
+    assert.equal(png.toString('latin1', 12, 16), 'IHDR');
+    assert.deepEqual([png.readUInt32BE(16), png.readUInt32BE(20), png[24], png[25]], [1024, 1024, 8, 2]);
+  });
+
   test('holds the version placeholder exactly once, after the v in the header', async () => {
     const html = await readFile(new URL('../../web/config.html', import.meta.url), 'utf8');
     assert.equal(html.split('__PADCHORUS_VERSION__').length, 2);
