@@ -411,6 +411,21 @@ TEST_F(PadActions, ChordTypeActionsPlayNothingOnAPadController) {
     EXPECT_TRUE(hit(kOtherPad).empty());
 }
 
+TEST_F(PadActions, AKeyboardSplitHoldsTheChordBelowTheSplitAndPlaysPadsAboveIt) {
+    ControllerConfig& keys = addKeyboardController(2, 4);
+    keys.splitNote = 60;
+    keys.splitLowChord = true;
+    keys.repeatOctaves = true;
+    addPad(keys, "E", 4, PadAction::POSITION, 2, 1);
+    apply();
+    for (uint8_t note : {48, 52, 55}) noteOn(2, note);
+    noteOn(2, 76, 90);
+    tick();
+    noteOff(2, 76);
+    tick();
+    EXPECT_EQ(take(), (std::vector<Sent>{on(52, 90, 4, 1000), off(52, 4, 1000)}));
+}
+
 TEST_F(PadActions, ABassPadHandsTheHitToItsControllersBassVoice) {
     addDrumPad(kPad, PadAction::BASS_ROOT);
     play({60, 64, 67});
