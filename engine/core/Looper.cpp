@@ -29,7 +29,7 @@ void Looper::configureLooper(const Config& config) {
     doubleTapCount_ = 0;
     std::memset(lastPress_, 0, sizeof(lastPress_));
     // The host empties the chord on every apply.
-    std::memset(replayedChord_, 0, sizeof(replayedChord_));
+    std::memset(replayedVelocity_, 0, sizeof(replayedVelocity_));
     if (config.looperEnabled) {
         controlCount_ =
             static_cast<uint8_t>(boundedCount(config.looperControlCount, kMaxLooperControls));
@@ -162,7 +162,7 @@ void Looper::looperAction(LooperAction action) {
             break;
         case LooperAction::TRANSPOSE_TOGGLE:
             transposeMode_ = !transposeMode_;
-            if (!transposeMode_) transposeOffset_ = 0;
+            if (!transposeMode_) untransposeReplayedChord();
             break;
         case LooperAction::PANIC:
             panic();

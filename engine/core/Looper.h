@@ -101,7 +101,10 @@ private:
     void playRange(uint32_t from, uint32_t to);
     void playEvent(const LoopEvent& event);
     void replayChord(const LoopEvent& event);
+    void sendChordOn(uint8_t recorded, uint8_t velocity);
+    void sendChordOff(uint8_t recorded);
     void releaseReplayedChord();
+    void untransposeReplayedChord();
     void addSounding(uint8_t note, uint8_t channel);
     void removeSounding(uint8_t note, uint8_t channel);
     void stopSounding();
@@ -129,8 +132,8 @@ private:
 
     SoundingNote sounding_[kMaxSounding] = {};
     uint8_t soundingCount_ = 0;
-    // Chord notes the replay put into the core's chord, as the core received them.
-    bool replayedChord_[128] = {};
+    // Velocity of each recorded chord note the replay holds in the core's chord; 0 = none.
+    uint8_t replayedVelocity_[128] = {};
 
     uint8_t currentDecay_ = 0;
     uint8_t configuredDecay_ = 0;

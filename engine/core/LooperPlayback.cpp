@@ -83,29 +83,52 @@ void Looper::playEvent(const LoopEvent& event) {
 }
 
 // Chord events drive the core's chord as if the player held it; the flag keeps what that
-// causes from being recorded a second time.
+// causes from being recorded a second time. The replayed chord is kept by recorded note, so
+// the notes the core holds are found again however transposition has moved them since.
 void Looper::replayChord(const LoopEvent& event) {
-    if (!core_) return;
-    const uint8_t note = clampNote(event.number + transposeOffset_);
-    replayedChord_[note] = event.type == LoopEvent::CHORD_ON;
-    core_->setLooperReplay(true);
+    const uint8_t recorded = event.number & 127;
     if (event.type == LoopEvent::CHORD_ON) {
-        core_->replayChordOn(note, event.value);
+        replayedVelocity_[recorded] = event.value > 0 ? event.value : 1;
+        sendChordOn(recorded, event.value);
     } else {
-        core_->replayChordOff(note);
+        replayedVelocity_[recorded] = 0;
+        sendChordOff(recorded);
     }
+}
+
+void Looper::sendChordOn(uint8_t recorded, uint8_t velocity) {
+    if (!core_) return;
+    core_->setLooperReplay(true);
+    core_->replayChordOn(clampNote(recorded + transposeOffset_), velocity);
+    core_->setLooperReplay(false);
+}
+
+void Looper::sendChordOff(uint8_t recorded) {
+    if (!core_) return;
+    core_->setLooperReplay(true);
+    core_->replayChordOff(clampNote(recorded + transposeOffset_));
     core_->setLooperReplay(false);
 }
 
 // A stopped loop takes back the chord it was driving, so its chord outputs do not hang on.
 void Looper::releaseReplayedChord() {
-    for (int n = 0; n < 128; ++n) {
-        if (!replayedChord_[n]) continue;
-        replayedChord_[n] = false;
-        if (!core_) continue;
-        core_->setLooperReplay(true);
-        core_->replayChordOff(static_cast<uint8_t>(n));
-        core_->setLooperReplay(false);
+    for (int n = 0; n < kNotes; ++n) {
+        if (replayedVelocity_[n] == 0) continue;
+        replayedVelocity_[n] = 0;
+        sendChordOff(static_cast<uint8_t>(n));
+    }
+}
+
+// Without this the loop's next chord-offs, no longer transposed, would miss the transposed
+// notes and leave them in the chord.
+void Looper::untransposeReplayedChord() {
+    if (transposeOffset_ == 0) return;
+    for (int n = 0; n < kNotes; ++n) {
+        if (replayedVelocity_[n] != 0) sendChordOff(static_cast<uint8_t>(n));
+    }
+    transposeOffset_ = 0;
+    for (int n = 0; n < kNotes; ++n) {
+        if (replayedVelocity_[n] != 0) sendChordOn(static_cast<uint8_t>(n), replayedVelocity_[n]);
     }
 }
 

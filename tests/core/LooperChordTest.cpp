@@ -85,6 +85,21 @@ TEST_F(LooperChords, TransposeModeMovesTheReplayedChords) {
                                  live(60, 100, 7500), liveOff(60, 7550)}));
 }
 
+TEST_F(LooperChords, TurningTransposeModeOffBringsTheLoopedChordBackAtOnce) {
+    useChordLooper(ChordLoopMode::INPUT);
+    recordProgression();
+    press(LooperAction::TRANSPOSE_TOGGLE);
+    runTo(3300);
+    noteOn(config.chordChannel, 62);
+    noteOff(config.chordChannel, 62);
+    runTo(3400);
+    press(LooperAction::TRANSPOSE_TOGGLE);
+    hitRootPadAt(3500);  // C again, not D
+    hitRootPadAt(4500);  // the loop's own chord change to F finds its notes
+    EXPECT_EQ(take(), (std::vector<Sent>{live(60, 100, 3500), liveOff(60, 3550),
+                                         live(65, 100, 4500), liveOff(65, 4550)}));
+}
+
 TEST_F(LooperChords, OutputModeLoopsTheChordPassthroughNotesAndLeavesTheChordAlone) {
     config.chordPassthroughEnabled = true;
     config.chordPassthroughChannel = 5;
@@ -146,6 +161,10 @@ TEST_F(LooperChords, StopAndPanicLeaveNothingTheLooperStartedSounding) {
     config.chordPassthroughEnabled = true;
     useChordLooper(ChordLoopMode::INPUT);
     recordProgression();
+    press(LooperAction::TRANSPOSE_TOGGLE);
+    runTo(4400);
+    noteOn(config.chordChannel, 67);  // the looped F moves to G
+    noteOff(config.chordChannel, 67);
     runTo(4600);
     press(LooperAction::STOP);
     engine.core.panic();
