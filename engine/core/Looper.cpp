@@ -276,10 +276,14 @@ void Looper::clearEvents() {
 }
 
 // The core's panic also silences the notes the core holds, and it applies STOP to this
-// looper itself, so the loop is stopped here only through it.
+// looper itself, so the loop is stopped here only through it. That STOP would restart a
+// stopped loop; a panic pedal must never start playback, so it is stopped again at once,
+// before any tick could play from it.
 void Looper::panic() {
     if (core_) {
+        const bool wasStopped = state_ == LooperState::STOPPED;
         core_->panic();
+        if (wasStopped && state_ == LooperState::LOOPING) stop();
     } else {
         for (uint8_t channel = 1; channel <= 16; ++channel) {
             output_->controlChange(kAllNotesOff, 0, channel, nullptr);

@@ -297,6 +297,17 @@ TEST_F(LooperTest, PanicPedalSilencesEverythingAndStopsTheLoop) {
     EXPECT_TRUE(take().empty()) << "the snare was forgotten, the loop does not play";
 }
 
+TEST_F(LooperTest, PanicPedalLeavesAStoppedLoopStopped) {
+    useLooper();
+    recordKickLoop(1000);
+    press(LooperAction::STOP);
+    press(LooperAction::PANIC);
+    EXPECT_EQ(looper().state(), LooperState::STOPPED);
+    take();
+    runTo(4000);
+    EXPECT_TRUE(take().empty());
+}
+
 TEST_F(LooperTest, DisablingTheLooperStopsItsNotesAndForgetsTheLoop) {
     useLooper();
     recordKickLoop(1000);
