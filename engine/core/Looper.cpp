@@ -89,7 +89,8 @@ void Looper::append(LoopEvent::Type type, uint8_t channel, uint8_t number, uint8
     if (!records() || eventCount_ >= kMaxEvents) return;
     uint32_t time = now() - recordStart_;
     if (state_ == LooperState::OVERDUBBING && loopLength_ != 0) time %= loopLength_;
-    events_[eventCount_++] = LoopEvent{time, type, channel, number, value};
+    const bool fresh = state_ == LooperState::OVERDUBBING;
+    events_[eventCount_++] = LoopEvent{time, type, channel, number, value, fresh};
 }
 
 // ---- controls ----
@@ -219,7 +220,7 @@ void Looper::stop() {
             playPosition_ = 0;
             hasLastTick_ = false;
             recordStart_ = now();
-            passStartCount_ = eventCount_;
+            for (int i = 0; i < eventCount_; ++i) events_[i].fresh = false;
             state_ = LooperState::LOOPING;
             break;
     }
@@ -243,7 +244,6 @@ void Looper::closeLoop() {
     hasLastTick_ = false;
     // The first take keeps its level; only what is overdubbed later fades.
     if (currentDecay_ != 0 && decayStart_ == 0) decayStart_ = eventCount_;
-    passStartCount_ = eventCount_;
     state_ = LooperState::LOOPING;
 }
 
@@ -254,7 +254,6 @@ void Looper::undo() {
     }
     eventCount_ = undoCount_;
     undoCount_ = 0;
-    if (passStartCount_ > eventCount_) passStartCount_ = eventCount_;
     state_ = LooperState::LOOPING;
 }
 
@@ -268,7 +267,6 @@ void Looper::clearAll() {
 void Looper::clearEvents() {
     eventCount_ = 0;
     undoCount_ = 0;
-    passStartCount_ = 0;
     decayStart_ = 0;
     loopLength_ = 0;
     playPosition_ = 0;

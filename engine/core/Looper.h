@@ -33,6 +33,9 @@ struct LoopEvent {
     uint8_t channel = 0;
     uint8_t number = 0;  // note or controller number
     uint8_t value = 0;   // velocity or controller value
+    // Overdubbed and not yet passed by the playhead: the player has just heard it live, so
+    // its first replay is one whole loop later.
+    bool fresh = false;
 };
 
 // Records what the engine plays as timed events, closes them into a loop and replays it.
@@ -119,9 +122,6 @@ private:
     LoopEvent events_[kMaxEvents];
     uint16_t eventCount_ = 0;
     uint16_t undoCount_ = 0;  // event count before the current overdub; 0 = nothing to undo
-    // Events from this index on were recorded during the running pass; the player heard them
-    // live, so they replay from the next pass on.
-    uint16_t passStartCount_ = 0;
     uint32_t recordStart_ = 0;
     uint32_t loopLength_ = 0;  // 0 = no loop
     uint32_t playPosition_ = 0;

@@ -49,14 +49,20 @@ void Looper::looperTick() {
 void Looper::wrapLoop() {
     stopSounding();
     if (currentDecay_ != 0) frippertronicsPass();
-    passStartCount_ = eventCount_;
 }
 
 void Looper::playRange(uint32_t from, uint32_t to) {
     if (from >= to) return;
-    const int end = passStartCount_ < eventCount_ ? passStartCount_ : eventCount_;
-    for (int i = 0; i < end; ++i) {
-        if (events_[i].time >= from && events_[i].time < to) playEvent(events_[i]);
+    // Replayed chord events can make the core record into an overdub; those wait their turn.
+    const int count = eventCount_;
+    for (int i = 0; i < count; ++i) {
+        LoopEvent& event = events_[i];
+        if (event.time < from || event.time >= to) continue;
+        if (event.fresh) {
+            event.fresh = false;
+        } else {
+            playEvent(event);
+        }
     }
 }
 

@@ -109,6 +109,48 @@ TEST_F(LooperTest, OverdubIsHeardFromTheNextPassAndUndoReturnsToTheTake) {
     EXPECT_TRUE(soundingNotes().empty());
 }
 
+TEST_F(LooperTest, OverdubPlayedRightOnTheWrapWaitsAWholeLoop) {
+    useLooper();
+    recordKickLoop(1000);
+    runTo(3100);
+    press(LooperAction::RECORD_TOGGLE);
+    runTo(3199);
+    take();
+    midi.now = 3200;  // the hit reaches the tick that also wraps the loop
+    hit(kSnare, 90);
+    runTo(3300);
+    release(kSnare);
+    press(LooperAction::RECORD_TOGGLE);
+    runTo(4400);
+    EXPECT_EQ(take(), (std::vector<Sent>{
+                          live(kSnare, 90, 3200),
+                          replay(kKick, 100, 3201),
+                          liveOff(kSnare, 3300),
+                          replayOff(kKick, 3301),
+                          replay(kKick, 100, 4201),
+                          replay(kSnare, 90, 4201),
+                          replayOff(kKick, 4301),
+                          replayOff(kSnare, 4301),
+                      }));
+}
+
+TEST_F(LooperTest, OverdubStoppedBeforeItsReplayPlaysInTheFirstPassAfterTheRestart) {
+    useLooper();
+    recordKickLoop(1000);
+    runTo(3500);
+    press(LooperAction::RECORD_TOGGLE);
+    runTo(3600);
+    hit(kSnare, 90);
+    press(LooperAction::STOP);
+    release(kSnare);
+    runTo(4000);
+    press(LooperAction::STOP);
+    take();
+    runTo(4999);
+    EXPECT_EQ(take(), (std::vector<Sent>{replay(kKick, 100, 4001), replayOff(kKick, 4101),
+                                         replay(kSnare, 90, 4401)}));
+}
+
 TEST_F(LooperTest, UndoWhileOverdubbingDropsTheOverdubAndKeepsLooping) {
     useLooper();
     recordKickLoop(1000);
