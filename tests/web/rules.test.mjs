@@ -54,6 +54,18 @@ describe('CC Router', () => {
     await ed.close();
   });
 
+  test('Tab out of an edited rule field moves on to the next field although the rules are rebuilt', async () => {
+    const ed = await openWith({ actionCategory: 'CC_ROUTER', ccRoutes: [{ inCC: 1, outCC: 1 }] });
+    const inCC = route(ed, 0).locator('[data-field="inCC"]');
+    await inCC.fill('7');
+    await inCC.press('Tab');
+    await ed.page.waitForFunction(() => document.querySelector('[data-rule-box="0"] .cc-name').textContent === 'Volume');
+    assert.equal(await ed.page.evaluate(() => document.activeElement.dataset.field), 'outCC');
+    await ed.page.keyboard.type('10');
+    assert.equal(await ed.state(() => transformers[0].ccRoutes[0].outCC), 10, 'typing replaces the value of the field moved to');
+    await ed.close();
+  });
+
   test('"+ Add Rule" disappears at the eighth rule', async () => {
     const ed = await openWith({ actionCategory: 'CC_ROUTER' });
     for (let i = 0; i < 8; i++) await body(ed).locator('[data-act="route-add"]').click();
