@@ -1,6 +1,6 @@
 // Screenshots of the second-half panels (chord entry, routing, dashboard,
 // maps, presets, looper, trace) with a realistic setup: every panel in the
-// dark theme, routing and maps also in light and high contrast.
+// dark theme, chord entry, routing and maps also in light and high contrast.
 //   node screenshots-panels.mjs [outDir]
 import path from 'node:path';
 import { mkdir } from 'node:fs/promises';
@@ -81,12 +81,13 @@ try {
     await ed.tab('maps');
     await ed.page.click('.map-line:has-text("My Kit")');
     await shot(ed, `maps-user-${theme}`);
+    await ed.tab('transformers');
+    await ed.page.click('#chordEntryCard .ce-head');
+    await shot(ed, `chord-entry-${theme}`);
     if (theme === 'dark') {
+      await ed.tab('maps');
       await ed.page.click('.map-line:has-text("GM Drums")');
       await shot(ed, 'maps-builtin-dark');
-      await ed.tab('transformers');
-      await ed.page.click('#chordEntryCard .ce-head');
-      await shot(ed, 'chord-entry-dark');
       await ed.tab('dashboard');
       await shot(ed, 'dashboard-dark');
       await ed.tab('presets');
