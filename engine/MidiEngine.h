@@ -11,6 +11,7 @@
 #include "HighResolutionTimer.h"
 #include "IncomingMessage.h"
 #include "MidiPorts.h"
+#include "ReportQueue.h"
 #include "RtMidiInterface.h"
 #include "engine/core/EngineState.h"
 
@@ -63,11 +64,18 @@ public:
     std::string getDeviceListJson();
     const char* midiApiName() const { return ports_->apiName(); }
 
-    // Configuration and presets; each returns only after the file work is done.
+    // Configuration and presets. Each replacement of the configuration silences the engine,
+    // rebuilds it and stores the file; failures are reported only by the result.
     void loadConfigAtStart();
     std::string getConfigJson();
     bool setConfigJson(const std::string& text);
     std::string resetConfig();
+    void saveConfigFile();
+    std::string listPresets();
+    bool savePreset(const std::string& name, const std::string& description);
+    bool loadPreset(const std::string& name);
+    bool deletePreset(const std::string& name);
+    bool updatePresetDescription(const std::string& name, const std::string& description);
 
     // With early wake-up (the default) a message that reaches the core makes the timer tick
     // at once, so queued pad notes go out without waiting for the next 1 ms deadline.
@@ -131,6 +139,7 @@ private:
     OutputMap openOutputs_;
     DeviceListWatcher deviceListConnection_;
     std::recursive_mutex lock_;
+    ReportQueue reports_;
 
     int learnControllerIndex_ = -2;
     int learnPadIndex_ = -1;

@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "DeviceListJson.h"
-#include "MessageThread.h"
 #include "MidiEngine.h"
 #include "MillisecondClock.h"
 #include "engine/core/DeviceMatch.h"
@@ -64,8 +63,7 @@ void MidiEngine::processMidiLearn(const IncomingMessage& message, const char* de
     learnControllerIndex_ = -2;
     learnPadIndex_ = -1;
     if (onMidiLearn_) {
-        postToMessageThread(
-            [callback = onMidiLearn_, note = int{message.data1}] { callback(note); });
+        reports_.post([callback = onMidiLearn_, note = int{message.data1}] { callback(note); });
     }
 }
 
@@ -74,10 +72,9 @@ void MidiEngine::traceMessage(const IncomingMessage& message, const MidiInputPor
     const TraceFields fields = traceFieldsOf(message);
     if (fields.type == nullptr) return;
     const uint32_t elapsed = millisecondCounter() - traceStartMs_;
-    postToMessageThread([callback = onMidiTrace_, type = std::string(fields.type),
-                         channel = int{message.channel}, number = fields.number,
-                         value = fields.value,
-                         deviceAndTime = source.name() + "|" + std::to_string(elapsed)] {
+    reports_.post([callback = onMidiTrace_, type = std::string(fields.type),
+                   channel = int{message.channel}, number = fields.number, value = fields.value,
+                   deviceAndTime = source.name() + "|" + std::to_string(elapsed)] {
         callback(type, channel, number, value, deviceAndTime);
     });
 }
@@ -97,7 +94,7 @@ void MidiEngine::reportPadActivity(const IncomingMessage& message, const char* d
         }
         const int hit = findHitPad(controller, note);
         if (hit < 0) continue;
-        postToMessageThread([callback = onPadActivity_, index, hit] { callback(index, hit); });
+        reports_.post([callback = onPadActivity_, index, hit] { callback(index, hit); });
     }
 }
 

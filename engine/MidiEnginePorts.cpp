@@ -3,7 +3,6 @@
 #include <thread>
 
 #include "DeviceListJson.h"
-#include "MessageThread.h"
 #include "MidiEngine.h"
 
 namespace padchorus {
@@ -120,7 +119,7 @@ void MidiEngine::handleDeviceChange() {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         callback = onDeviceChange_;
     }
-    if (callback) postToMessageThread(std::move(callback));
+    if (callback) reports_.post(std::move(callback));
 }
 
 void MidiEngine::refreshMidiDevices() {

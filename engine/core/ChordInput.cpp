@@ -170,9 +170,11 @@ void EngineCore::releaseChordKey(uint8_t note) {
 void EngineCore::releaseExpansionNotes(uint8_t note) {
     for (uint8_t& added : chordInput_.expansionNotes[note]) {
         if (added == kNoNote) continue;
-        chord_->remove(added);
-        chordOutputOff(added);
+        const uint8_t expansion = added;
         added = kNoNote;
+        if (chordNoteStillNeeded(expansion, note)) continue;
+        chord_->remove(expansion);
+        chordOutputOff(expansion);
     }
 }
 
@@ -193,6 +195,7 @@ void EngineCore::serviceReleaseDelay(uint32_t now) {
             chord_->unmark(note);
             continue;
         }
+        if (chordNoteStillNeeded(note, note)) continue;
         const bool inChord = chord_->contains(note);
         chord_->remove(note);
         if (inChord && anyGateNoteSounding()) releaseAll();

@@ -74,6 +74,23 @@ void EngineCore::expandNote(uint8_t note, uint8_t velocity) {
     }
 }
 
+// Keys and expansions may share notes (C major and E major share E); a note stays in the
+// chord while a held key or another key's expansion still asks for it.
+bool EngineCore::chordNoteStillNeeded(uint8_t note, uint8_t releasedKey) const {
+    if (note >= kNotes) return false;
+    return chordInput_.held[note] || isExpansionOfAnotherNote(note, releasedKey);
+}
+
+bool EngineCore::isExpansionOfAnotherNote(uint8_t note, uint8_t ignoredKey) const {
+    for (int key = 0; key < kNotes; ++key) {
+        if (key == ignoredKey || key == note) continue;
+        for (uint8_t added : chordInput_.expansionNotes[key]) {
+            if (added == note) return true;
+        }
+    }
+    return false;
+}
+
 void EngineCore::forgetExpansionNotes(uint8_t note) {
     std::memset(chordInput_.expansionNotes[note], kNoNote,
                 sizeof(chordInput_.expansionNotes[note]));
@@ -102,19 +119,13 @@ void EngineCore::revoiceChord() {
     }
 }
 
-// The notes the player pressed, as opposed to the ones an earlier expansion added.
+// The notes the player pressed, as opposed to the ones an earlier expansion added; a key
+// held down counts as pressed even when another key's expansion shares it.
 void EngineCore::collectPlayedNotes(uint8_t notes[], uint8_t velocities[], int& count) const {
     count = 0;
     for (int i = 0; i < chord_->size && i < ChordSet::kMaxNotes; ++i) {
         const uint8_t note = chord_->notes[i];
-        bool expansion = false;
-        for (int owner = 0; owner < kNotes && !expansion; ++owner) {
-            if (owner == note) continue;
-            for (uint8_t added : chordInput_.expansionNotes[owner]) {
-                if (added == note) expansion = true;
-            }
-        }
-        if (expansion) continue;
+        if (!chordInput_.held[note] && isExpansionOfAnotherNote(note)) continue;
         const uint8_t velocity = chordInput_.inputVelocity[note];
         notes[count] = note;
         velocities[count] = velocity != 0 ? velocity : kDefaultInputVelocity;

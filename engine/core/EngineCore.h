@@ -195,6 +195,8 @@ private:
     void stopRootNote();
     void collectPlayedNotes(uint8_t notes[], uint8_t velocities[], int& count) const;
     void forgetExpansionNotes(uint8_t note);
+    bool chordNoteStillNeeded(uint8_t note, uint8_t releasedKey) const;
+    bool isExpansionOfAnotherNote(uint8_t note, uint8_t ignoredKey = kNoNote) const;
 
     const Config* config_ = nullptr;
     ChordSet* chord_ = nullptr;

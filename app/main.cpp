@@ -1,0 +1,50 @@
+#include <QCoreApplication>
+#include <cstdio>
+#include <cstring>
+
+#include "QuitOnSignal.h"
+#include "config/ConfigPaths.h"
+#include "config/ConfigStorage.h"
+#include "engine/MidiEngine.h"
+#include "engine/RtMidiPorts.h"
+
+using namespace padchorus;
+
+namespace {
+
+// Until the desktop shell exists the program always runs headless; --headless stays the
+// documented way to ask for it so scripts keep working once the shell arrives.
+bool parseArguments(int argc, char** argv) {
+    for (int index = 1; index < argc; ++index) {
+        if (std::strcmp(argv[index], "--headless") == 0) continue;
+        std::fprintf(stderr, "padchorus: unknown option '%s'\nusage: padchorus [--headless]\n",
+                     argv[index]);
+        return false;
+    }
+    return true;
+}
+
+void printLoadError() {
+    std::fprintf(stderr, "%s\n", configLoadAlert().text.toLocal8Bit().constData());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (!parseArguments(argc, argv)) return 2;
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName("PadChorus");
+    QCoreApplication::setApplicationVersion(PADCHORUS_VERSION);
+    QuitOnSignal quitOnSignal;
+
+    MidiEngine engine(createSystemMidiPorts());
+    engine.setOnConfigLoadError(&printLoadError);
+    engine.start();
+    std::printf("PadChorus %s headless, MIDI backend %s, configuration %s\n", PADCHORUS_VERSION,
+                engine.midiApiName(), homeRelativePath(configFilePath()).toLocal8Bit().constData());
+    std::fflush(stdout);
+
+    const int result = app.exec();
+    engine.stop();
+    return result;
+}

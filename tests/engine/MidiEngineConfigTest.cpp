@@ -1,0 +1,105 @@
+#include <QDir>
+#include <QFile>
+#include <algorithm>
+
+#include "EngineFixture.h"
+#include "config/ConfigPaths.h"
+#include "config/TextFile.h"
+
+namespace padchorus::test {
+namespace {
+
+std::string fileText(const QString& path) {
+    std::string text;
+    return readTextFile(path, text) ? text : std::string("<missing>");
+}
+
+class MidiEngineConfig : public EngineFixture {
+protected:
+    void SetUp() override { QDir(configFolderPath()).removeRecursively(); }
+    void TearDown() override { QDir(configFolderPath()).removeRecursively(); }
+
+    void writeConfigFile(const std::string& text) {
+        QDir().mkpath(configFolderPath());
+        ASSERT_TRUE(writeTextFileSafely(configFilePath(), text));
+    }
+
+    uint32_t strumDelay() {
+        return engine_->withLockedState(
+            [](EngineState& state, RtMidiInterface&) { return state.config.strumDelayMs; });
+    }
+
+    bool silencedAllChannels() {
+        const std::vector<Bytes> sent = ports_->sentTo(virtualKey());
+        return std::find(sent.begin(), sent.end(), Bytes{0xB0, 123, 0}) != sent.end() &&
+               std::find(sent.begin(), sent.end(), Bytes{0xBF, 123, 0}) != sent.end();
+    }
+};
+
+TEST_F(MidiEngineConfig, firstStartUsesTheDefaultsWithoutAlertOrFile) {
+    bool alerted = false;
+    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+    engine_->setOnConfigLoadError([&] { alerted = true; });
+    engine_->start();
+    deliverPostedReports();
+    EXPECT_FALSE(alerted);
+    EXPECT_EQ(strumDelay(), 50u);
+    EXPECT_FALSE(QFile::exists(configFilePath()));
+}
+
+TEST_F(MidiEngineConfig, anUnreadableFileAlertsStartsWithDefaultsAndIsLeftAlone) {
+    writeConfigFile("nonsense");
+    bool alerted = false;
+    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+    engine_->setOnConfigLoadError([&] { alerted = true; });
+    engine_->start();
+    deliverPostedReports();
+    EXPECT_TRUE(alerted);
+    EXPECT_EQ(strumDelay(), 50u);
+    EXPECT_NE(ports_->openInputFor(virtualKey()), nullptr);
+    EXPECT_EQ(fileText(configFilePath()), "nonsense");
+}
+
+TEST_F(MidiEngineConfig, aConfigurationFromThePageIsAppliedAfterSilenceAndStored) {
+    startEngine();
+    ports_->clearSent();
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
+    EXPECT_EQ(strumDelay(), 120u);
+    EXPECT_TRUE(silencedAllChannels());
+    EXPECT_EQ(fileText(configFilePath()), engine_->getConfigJson());
+}
+
+TEST_F(MidiEngineConfig, aMalformedConfigurationChangesNothing) {
+    startEngine();
+    ports_->clearSent();
+    EXPECT_FALSE(engine_->setConfigJson("{\"strumDelayMs\":"));
+    EXPECT_EQ(strumDelay(), 50u);
+    EXPECT_TRUE(ports_->sentTo(virtualKey()).empty());
+    EXPECT_FALSE(QFile::exists(configFilePath()));
+}
+
+TEST_F(MidiEngineConfig, resetDeletesTheFileAndReturnsTheDefaults) {
+    startEngine();
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
+    const std::string json = engine_->resetConfig();
+    EXPECT_FALSE(QFile::exists(configFilePath()));
+    EXPECT_EQ(strumDelay(), 50u);
+    EXPECT_EQ(json, engine_->getConfigJson());
+}
+
+TEST_F(MidiEngineConfig, loadingAPresetRestoresItsConfigurationAndStoresItAsTheFile) {
+    startEngine();
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
+    ASSERT_TRUE(engine_->savePreset("Live Set", "first gig"));
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":30}"));
+    EXPECT_NE(engine_->listPresets().find("\"Live Set\""), std::string::npos);
+
+    ASSERT_TRUE(engine_->loadPreset("Live Set"));
+    EXPECT_EQ(strumDelay(), 120u);
+    EXPECT_EQ(fileText(configFilePath()), engine_->getConfigJson());
+    EXPECT_FALSE(engine_->loadPreset("Missing"));
+    EXPECT_EQ(strumDelay(), 120u);
+}
+
+}  // namespace
+}  // namespace padchorus::test
