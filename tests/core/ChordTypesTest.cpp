@@ -93,6 +93,33 @@ TEST_F(ChordTypes, TwoKeysShareTheNotesTheirChordsHaveInCommon) {
     EXPECT_EQ(chordNotes(), (std::vector<int>{60, 64, 67, 68, 71}));
 }
 
+TEST_F(ChordTypes, ReleasingOneKeyKeepsTheNotesAnotherHeldKeyStillNeeds) {
+    const struct {
+        const char* story;
+        std::vector<uint8_t> keys;
+        uint8_t released;
+        std::vector<int> chord;
+    } cases[] = {
+        {"A and C share E; A goes", {57, 60}, 57, {60, 64, 67}},
+        {"C's E is also a key; C goes", {60, 64}, 60, {64, 68, 71}},
+        {"E is also C's third; E goes", {60, 64}, 64, {60, 64, 67}},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        selectType(2);
+        for (uint8_t key : c.keys) noteOn(1, key);
+        noteOff(1, c.released);
+        runFor(20);
+        EXPECT_EQ(chordNotes(), c.chord) << c.story;
+        std::vector<std::string> sounding;
+        for (int note : c.chord) sounding.push_back("3:" + std::to_string(note) + "@PadChorus");
+        EXPECT_EQ(soundingNotes(), sounding) << c.story;
+        for (uint8_t key : c.keys) noteOff(1, key);
+        runFor(20);
+        take();
+    }
+}
+
 TEST_F(ChordTypes, IteratorPadsStepThroughTheirSequenceAndWrapAround) {
     ControllerConfig& pads = typePads();
     addPad(pads, "Up", 40, PadAction::CHORD_ITER2_UP, 0, 0);
@@ -144,6 +171,18 @@ TEST_F(ChordTypes, LiveUpdateRevoicesTheHeldChordAtOnce) {
     EXPECT_EQ(chordNotes(), (std::vector<int>{60, 63, 67}));
     EXPECT_EQ(take(), (std::vector<Sent>{chordOff(60), chordOff(64), chordOff(67), chordOn(63, 90),
                                          chordOn(67, 90), chordOn(60, 90)}));
+}
+
+TEST_F(ChordTypes, LiveUpdateRevoicesEveryHeldKeyEvenOneThatAnotherKeyAlsoAdded) {
+    config.chordExpandLiveUpdate = true;
+    apply();
+    selectType(2);
+    noteOn(1, 60);
+    noteOn(1, 64);
+
+    selectType(3);
+
+    EXPECT_EQ(chordNotes(), (std::vector<int>{60, 63, 64, 67, 71}));
 }
 
 TEST_F(ChordTypes, WithoutLiveUpdateANewTypeWaitsForTheNextKey) {
