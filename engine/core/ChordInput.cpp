@@ -183,8 +183,12 @@ void EngineCore::scheduleKeyRelease(uint8_t note) {
     chordInput_.keyUpTime[note] = now_;
 }
 
+// Keys that went up together leave the chord together and the root is named once for what
+// remains, so that a released C major never announces E and G as passing roots.
 void EngineCore::serviceReleaseDelay(uint32_t now) {
     ChordInputState& state = chordInput_;
+    bool removed[kNotes] = {};
+    bool anyRemoved = false;
     for (int n = 0; n < kNotes; ++n) {
         if (!state.releasePending[n] || !passed(now, state.keyUpTime[n], kChordKeyReleaseDelayMs)) {
             continue;
@@ -199,8 +203,13 @@ void EngineCore::serviceReleaseDelay(uint32_t now) {
         const bool inChord = chord_->contains(note);
         chord_->remove(note);
         if (inChord && anyGateNoteSounding()) releaseAll();
-        updateRootDetection();
-        chordOutputOff(note);
+        removed[n] = true;
+        anyRemoved = true;
+    }
+    if (!anyRemoved) return;
+    updateRootDetection();
+    for (int n = 0; n < kNotes; ++n) {
+        if (removed[n]) chordOutputOff(static_cast<uint8_t>(n));
     }
 }
 

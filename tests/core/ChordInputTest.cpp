@@ -61,6 +61,20 @@ TEST_F(ChordInput, PassthroughNotesFollowTheChordAndStop15msAfterTheKeyIsRelease
     EXPECT_TRUE(chord().empty());
 }
 
+TEST_F(ChordInput, KeysReleasedTogetherLeaveTogetherWithoutAnnouncingPassingRoots) {
+    enableRootDetection();
+    config.rootDetectCCEnabled = true;
+    config.rootDetectCC = 20;
+    apply();
+    holdChord({60, 64, 67});
+    take();
+    for (uint8_t note : {60, 64, 67}) release(note);
+    runFor(15);
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{off(36, 2, 1015), off(60, kPassthrough, 1015),
+                                 off(64, kPassthrough, 1015), off(67, kPassthrough, 1015)}));
+}
+
 TEST_F(ChordInput, AKeyPressedAgainWithin15msLeavesTheChordAndEveryOutputUntouched) {
     press(60);
     press(64);
