@@ -42,6 +42,7 @@ void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity) {
     if (state.releasePending[n]) {
         state.releasePending[n] = false;
         holdChordKey(n);
+        if (state.debounceOpen && !state.latchOn) state.pendingMarks[n] = true;
         return;
     }
     holdChordKey(n);
@@ -86,11 +87,21 @@ void EngineCore::startNewLatchedChord() {
 
 void EngineCore::collectInWindow(uint8_t note, uint8_t velocity) {
     ChordInputState& state = chordInput_;
+    if (!state.debounceOpen && !state.latchOn) keepHeldChordInWindow();
     state.pendingMarks[note] = true;
     state.debounceStart = now_;
     state.pendingVelocity[note] = velocity > 1 ? velocity : 1;
     state.pendingNoteOff[note] = false;
     state.debounceOpen = true;
+}
+
+// Without the latch the window collects a change of the held chord: the notes of the keys
+// still down stay in it unless their keys go up before the window closes.
+void EngineCore::keepHeldChordInWindow() {
+    ChordInputState& state = chordInput_;
+    for (int n = 0; n < kNotes; ++n) {
+        state.pendingMarks[n] = chord_->marks[n] && !state.releasePending[n];
+    }
 }
 
 void EngineCore::changeChordDirectly(uint8_t note, uint8_t velocity) {

@@ -152,6 +152,7 @@ private:
     bool keepLatchedChord(uint8_t note);
     void startNewLatchedChord();
     void collectInWindow(uint8_t note, uint8_t velocity);
+    void keepHeldChordInWindow();
     void changeChordDirectly(uint8_t note, uint8_t velocity);
     void releaseInWindow(uint8_t note);
     void releaseExpansionNotes(uint8_t note);

@@ -280,6 +280,40 @@ TEST_F(ChordInput, ANoteReleasedInsideTheDebounceWindowNeverEntersTheChord) {
     EXPECT_EQ(chord(), (std::vector<int>{60}));
 }
 
+TEST_F(ChordInput, ADebouncedChangeOfOneNoteKeepsTheKeysStillHeld) {
+    config.chordDebounceMs = 40;
+    apply();
+    press(60);
+    press(64);
+    press(67);
+    runFor(40);
+    take();
+    release(67);
+    runFor(5);
+    press(69);
+    runFor(40);
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{off(67, kPassthrough, 1055), on(69, 100, kPassthrough, 1085)}));
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 69}));
+}
+
+TEST_F(ChordInput, AKeyBouncingWhileTheDebounceWindowIsOpenStaysInTheChord) {
+    config.chordDebounceMs = 40;
+    apply();
+    press(60);
+    press(64);
+    runFor(40);
+    release(64);
+    runFor(5);
+    press(67);
+    runFor(5);
+    press(64);
+    runFor(60);
+    EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67}));
+    EXPECT_EQ(soundingNotes(),
+              (std::vector<std::string>{"4:60@PadChorus", "4:64@PadChorus", "4:67@PadChorus"}));
+}
+
 // A minor after C major shares C and E with it: every tone of the new chord must arrive,
 // whichever order the keys come in.
 TEST_F(ChordInput, ALatchedChordChangeInsideTheDebounceWindowKeepsTheSharedTones) {
