@@ -35,6 +35,7 @@ void EngineCore::attach(const Config& config, ChordSet& chord, MidiInterface& ou
     releaseAllRequested_ = false;
     looperReplay_ = false;
     std::memset(zones_, 0, sizeof(zones_));
+    std::memset(zoneAtNoteOn_, 0, sizeof(zoneAtNoteOn_));
     for (ZoneNoteSlot& slot : zoneMemory_) slot.inUse = 0;
     for (PadTestRelease& release : padTestReleases_) release.pending = 0;
     resetChordInput(chordInput_, config.chordLatchMode == 1);
@@ -98,8 +99,7 @@ void EngineCore::triggerPad(int controllerIndex, int padIndex, uint8_t velocity)
     }
 }
 
-void EngineCore::schedulePadTestRelease(int controllerIndex, int padIndex,
-                                        uint8_t sourceChannel) {
+void EngineCore::schedulePadTestRelease(int controllerIndex, int padIndex, uint8_t sourceChannel) {
     PadTestRelease* slot = &padTestReleases_[0];
     for (PadTestRelease& release : padTestReleases_) {
         if (!release.pending) {
@@ -152,6 +152,8 @@ void EngineCore::recordNoteOff(uint8_t note, uint8_t channel) {
     if (looper_) looper_->recordNoteOff(note, channel);
 }
 
-bool EngineCore::looperTransposeMode() const { return looper_ && looper_->transposeMode(); }
+bool EngineCore::looperTransposeMode() const {
+    return looper_ && looper_->transposeMode();
+}
 
 }  // namespace padchorus

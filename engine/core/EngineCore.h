@@ -5,10 +5,10 @@
 #include "ChordInputState.h"
 #include "ChordSet.h"
 #include "ChordTypeState.h"
-#include "config/Config.h"
 #include "ControlChangeState.h"
 #include "CoreTypes.h"
 #include "MidiInterface.h"
+#include "config/Config.h"
 
 namespace padchorus {
 
@@ -93,18 +93,20 @@ private:
     bool controllerListens(const ControllerConfig& controller, uint8_t channel,
                            const char* sourceDevice) const;
     uint8_t keyNote(const ControllerConfig& controller, uint8_t note) const;
+    uint8_t releasedKeyNote(const ControllerConfig& controller, uint8_t channel,
+                            uint8_t note) const;
     void routeNoteOnToController(const ControllerConfig& controller, int index, uint8_t channel,
                                  uint8_t note, uint8_t velocity);
-    void routeNoteOffToController(const ControllerConfig& controller, int index,
-                                  uint8_t channel, uint8_t note);
+    void routeNoteOffToController(const ControllerConfig& controller, int index, uint8_t channel,
+                                  uint8_t note);
     void remapNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
                      uint8_t velocity);
     void keyboardNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
                         uint8_t velocity);
     void drumNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
                     uint8_t velocity);
-    void padNoteOff(const ControllerConfig& controller, int index, uint8_t channel,
-                    uint8_t padKey, uint8_t releaseNote);
+    void padNoteOff(const ControllerConfig& controller, int index, uint8_t channel, uint8_t padKey,
+                    uint8_t releaseNote);
     bool isSplitChordNote(const ControllerConfig& controller, uint8_t note) const;
     const PadConfig* findPad(const ControllerConfig& controller, uint8_t key) const;
     void passthroughNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t key,
@@ -128,8 +130,7 @@ private:
     bool strumPendingFor(uint8_t sourceNote, uint8_t sourceChannel) const;
     int stealActiveSlot();
     void fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t sourceNote,
-                        uint8_t sourceChannel, DurationMode durationMode,
-                        const char* outputDevice);
+                        uint8_t sourceChannel, DurationMode durationMode, const char* outputDevice);
     void clearNoteTables();
     void recordNoteOn(uint8_t note, uint8_t velocity, uint8_t channel);
     void recordNoteOff(uint8_t note, uint8_t channel);
@@ -171,8 +172,7 @@ private:
     void stopAllBassVoices();
 
     // ---- control changes, in the order handleControlChange runs them ----
-    void applyStrumVolume(uint8_t channel, uint8_t number, uint8_t value,
-                          const char* sourceDevice);
+    void applyStrumVolume(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
     void ccStrum(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
     void strumToChordTone(const ControllerConfig& controller, int index, uint8_t value);
     bool dropReplaceableNotes(uint8_t note, uint8_t channel);
@@ -209,6 +209,9 @@ private:
     bool looperReplay_ = false;
     bool releaseAllRequested_ = false;
     uint8_t zones_[kChannels + 1] = {};  // indexed by channel 1..16
+    // The zone each held key was struck in, so that its release finds the notes it started
+    // even when the zone controller moved while the key was down.
+    uint8_t zoneAtNoteOn_[kChannels + 1][kNotes] = {};
 
     QueuedNote queue_[kQueueSlots];
     ZoneNoteSlot zoneMemory_[kZoneMemorySlots];

@@ -42,6 +42,9 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
         }
         return;
     }
+    if (channel >= 1 && channel <= kChannels) {
+        zoneAtNoteOn_[channel][note & 127] = zones_[channel];
+    }
     const int count = clampedCount(config_->controllerCount, kMaxControllers);
     for (int i = 0; i < count; ++i) {
         const ControllerConfig& controller = config_->controllers[i];
@@ -54,8 +57,7 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
     routeNoteToControlChange(channel, note, velocity, sourceDevice);
 }
 
-void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t,
-                               const char* sourceDevice) {
+void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const char* sourceDevice) {
     if (!config_) return;
     now_ = output_->millis();
     if (transposeInputAccepts(channel, sourceDevice)) {
@@ -80,8 +82,7 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t,
     }
 }
 
-void EngineCore::handleChannelPressure(uint8_t channel, uint8_t value,
-                                       const char* sourceDevice) {
+void EngineCore::handleChannelPressure(uint8_t channel, uint8_t value, const char* sourceDevice) {
     if (!config_) return;
     const int count = clampedCount(config_->controllerCount, kMaxControllers);
     for (int i = 0; i < count; ++i) {
@@ -120,6 +121,14 @@ uint8_t EngineCore::keyNote(const ControllerConfig& controller, uint8_t note) co
     return static_cast<uint8_t>(note + (zone > 3 ? 3 : zone));
 }
 
+uint8_t EngineCore::releasedKeyNote(const ControllerConfig& controller, uint8_t channel,
+                                    uint8_t note) const {
+    if (controller.zoneCC == 0 || channel < 1 || channel > kChannels)
+        return keyNote(controller, note);
+    const uint8_t zone = zoneAtNoteOn_[channel][note & 127];
+    return static_cast<uint8_t>(note + (zone > 3 ? 3 : zone));
+}
+
 bool EngineCore::isSplitChordNote(const ControllerConfig& controller, uint8_t note) const {
     return controller.splitNote != 0 && (note < controller.splitNote) == controller.splitLowChord;
 }
@@ -132,8 +141,8 @@ const PadConfig* EngineCore::findPad(const ControllerConfig& controller, uint8_t
     return nullptr;
 }
 
-void EngineCore::routeNoteOnToController(const ControllerConfig& controller, int,
-                                         uint8_t channel, uint8_t note, uint8_t velocity) {
+void EngineCore::routeNoteOnToController(const ControllerConfig& controller, int, uint8_t channel,
+                                         uint8_t note, uint8_t velocity) {
     if (controller.actionCategory == ActionCategory::NOTE_REMAP) {
         remapNoteOn(controller, channel, note, velocity);
     } else if (controller.mappingMode == MappingMode::KEYBOARD_MAP) {
@@ -156,8 +165,8 @@ void EngineCore::remapNoteOn(const ControllerConfig& controller, uint8_t channel
                 controller.durationMode, controller.outputDevice);
 }
 
-void EngineCore::keyboardNoteOn(const ControllerConfig& controller, uint8_t channel,
-                                uint8_t note, uint8_t velocity) {
+void EngineCore::keyboardNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
+                                uint8_t velocity) {
     if (isSplitChordNote(controller, note)) {
         chordNoteDown(note, velocity);
         return;
@@ -231,7 +240,7 @@ void EngineCore::routeNoteOffToController(const ControllerConfig& controller, in
     if (controller.actionCategory == ActionCategory::CC_STRUM) return;
     const bool gate = controller.durationMode == DurationMode::GATE;
     if (controller.actionCategory == ActionCategory::NOTE_REMAP) {
-        if (!gate) requestRelease(keyNote(controller, note), channel);
+        if (!gate) requestRelease(releasedKeyNote(controller, channel, note), channel);
         return;
     }
     if (controller.mappingMode == MappingMode::KEYBOARD_MAP) {
@@ -244,7 +253,7 @@ void EngineCore::routeNoteOffToController(const ControllerConfig& controller, in
         padNoteOff(controller, index, channel, padKey, note);
         return;
     }
-    const uint8_t key = keyNote(controller, note);
+    const uint8_t key = releasedKeyNote(controller, channel, note);
     if (controller.passthroughEnabled) passthroughNoteOff(controller, note);
     if (gate) return;
     padNoteOff(controller, index, channel, key, key);
@@ -311,8 +320,8 @@ void EngineCore::enqueueNote(uint8_t note, uint8_t velocity, uint8_t outputChann
             break;
         }
     }
-    *slot = QueuedNote{note,          velocity,     outputChannel, sourceNote,
-                       sourceChannel, durationMode, 1,             outputDevice};
+    *slot = QueuedNote{note,         velocity, outputChannel, sourceNote, sourceChannel,
+                       durationMode, 1,        outputDevice};
 }
 
 }  // namespace padchorus

@@ -228,6 +228,22 @@ TEST_F(ZoneShift, APassthroughNoteStopsAsSentEvenAfterTheZoneChanged) {
     EXPECT_EQ(take(), (std::vector<Sent>{off(46, 7, 1000)}));
 }
 
+TEST_F(ZoneShift, APadReleasedAfterTheZoneChangedStopsTheNoteItStarted) {
+    ControllerConfig& zoned = zonedPassthrough();
+    zoned.passthroughEnabled = false;
+    zoned.connections[0] = Connection{48, 60, 0};
+    zoned.connections[1] = Connection{46, 61, 0};
+    zoned.connectionCount = 2;
+    apply();
+    controlChange(10, 4, 64);
+    noteOn(10, 46);
+    tick();
+    controlChange(10, 4, 0);
+    noteOff(10, 46);
+    tick();
+    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 100, 3, 1000), off(60, 3, 1000)}));
+}
+
 TEST_F(ZoneShift, TheZoneIsCappedAtThreeAndOnlyShiftsZonedControllers) {
     ControllerConfig& zoned = zonedPassthrough();
     zoned.connections[0] = Connection{43, 90, 0};

@@ -64,11 +64,7 @@ TEST_F(RootDetection, ReleasingTheWholeChordStopsTheRootAfterTheReleaseDelay) {
     runFor(14);
     EXPECT_TRUE(take().empty());
     runFor(1);
-    const std::vector<Sent> sent = take();
-    ASSERT_FALSE(sent.empty());
-    EXPECT_EQ(sent.front(), off(36, 2, 1015));
-    EXPECT_EQ(sent.back().kind, Sent::NoteOff);
-    EXPECT_EQ(soundingNotes(), std::vector<std::string>{});
+    EXPECT_EQ(take(), (std::vector<Sent>{off(36, 2, 1015)}));
 }
 
 TEST_F(RootDetection, TheRootNoteStopsWhenTheLatchLetsTheChordGo) {
