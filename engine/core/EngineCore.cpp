@@ -24,6 +24,17 @@ void resetControlChange(ControlChangeState& state) {
     }
 }
 
+bool namesDefaultOutput(const char* device) {
+    return device[0] == '\0' || std::strcmp(device, kDefaultDeviceName) == 0;
+}
+
+bool appearsEarlier(const char* const* devices, int index) {
+    for (int i = 0; i < index; ++i) {
+        if (std::strcmp(devices[i], devices[index]) == 0) return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void EngineCore::attach(const Config& config, ChordSet& chord, MidiInterface& output) {
@@ -68,10 +79,8 @@ void EngineCore::panic() {
     std::memset(chordInput_.pendingMarks, 0, sizeof(chordInput_.pendingMarks));
     std::memset(chordInput_.pendingVelocity, 0, sizeof(chordInput_.pendingVelocity));
     std::memset(chordInput_.pendingNoteOff, 0, sizeof(chordInput_.pendingNoteOff));
-    for (uint8_t channel = 1; channel <= kChannels; ++channel) {
-        output_->controlChange(123, 0, channel, nullptr);
-        output_->controlChange(64, 0, channel, nullptr);
-    }
+    silenceDevice(nullptr);
+    silenceNamedOutputs();
     stopAllBassVoices();
     rootDetectNote_ = kNoNote;
     std::memset(chordInput_.passthroughSounding, 0, sizeof(chordInput_.passthroughSounding));
@@ -80,6 +89,30 @@ void EngineCore::panic() {
     clearNoteTables();
     for (PadTestRelease& release : padTestReleases_) release.pending = 0;
     if (looper_) looper_->looperAction(LooperAction::STOP);
+}
+
+void EngineCore::silenceDevice(const char* device) {
+    for (uint8_t channel = 1; channel <= kChannels; ++channel) {
+        output_->controlChange(123, 0, channel, device);
+        output_->controlChange(64, 0, channel, device);
+    }
+}
+
+// The tables are forgotten without note-offs, so every other port the configuration plays on
+// needs its own All Notes Off; otherwise a panic would leave those notes sounding.
+void EngineCore::silenceNamedOutputs() {
+    const char* devices[2 * kMaxControllers + 2] = {config_->chordPTDevice,
+                                                    config_->rootDetectDevice};
+    int count = 2;
+    const int controllers = config_->controllerCount < 0 ? 0 : config_->controllerCount;
+    for (int i = 0; i < controllers && i < kMaxControllers; ++i) {
+        devices[count++] = config_->controllers[i].outputDevice;
+        devices[count++] = config_->controllers[i].passthroughDevice;
+    }
+    for (int i = 0; i < count; ++i) {
+        if (namesDefaultOutput(devices[i]) || appearsEarlier(devices, i)) continue;
+        silenceDevice(devices[i]);
+    }
 }
 
 void EngineCore::triggerPad(int controllerIndex, int padIndex, uint8_t velocity) {

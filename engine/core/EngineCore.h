@@ -120,6 +120,8 @@ private:
     bool looperTransposeMode() const;
 
     // ---- note lifetimes and the tick ----
+    void silenceDevice(const char* device);
+    void silenceNamedOutputs();
     void schedulePadTestRelease(int controllerIndex, int padIndex, uint8_t sourceChannel);
     void servicePadTestReleases(uint32_t now);
     void serviceReleaseAll();

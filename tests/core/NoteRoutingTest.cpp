@@ -202,6 +202,29 @@ TEST_F(NoteRouting, PanicSilencesEveryChannelAndForgetsPendingNotes) {
     EXPECT_TRUE(take().empty()) << "the queued note was dropped, not sent later";
 }
 
+TEST_F(NoteRouting, PanicAlsoSilencesEveryOtherPortTheConfigurationPlaysOn) {
+    ControllerConfig& drums = drumsWithConnection(36, 40);
+    setText(drums.outputDevice, "Synth A");
+    setText(drums.passthroughDevice, "PadChorus");
+    ControllerConfig& more = addDrumController(11, 4);
+    setText(more.outputDevice, "Synth A");
+    setText(more.passthroughDevice, "Synth B");
+    setText(config.rootDetectDevice, "");
+    apply();
+    noteOn(10, 36);
+    tick();
+    take();
+    engine.core.panic();
+    std::vector<std::string> devices;
+    for (const Sent& sent : take()) {
+        ASSERT_EQ(sent.kind, Sent::ControlChange);
+        if (devices.empty() || devices.back() != sent.device) devices.push_back(sent.device);
+    }
+    EXPECT_EQ(devices, (std::vector<std::string>{"", "Synth A", "Synth B"}));
+    runFor(31000);
+    EXPECT_TRUE(take().empty());
+}
+
 // Zone 2 on channel 10: the zone controller's CC 4 at 64 (thresholds 1, 30, 64, 95).
 class ZoneShift : public NoteRouting {
 protected:
