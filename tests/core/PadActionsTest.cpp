@@ -403,6 +403,15 @@ TEST_F(PadActions, APanicPadSilencesEveryChannel) {
     EXPECT_TRUE(take().empty()) << "the panic forgot the sounding pad note";
 }
 
+TEST_F(PadActions, APanicPadActsOnlyWithAChordWhenHitButAlwaysFromThePadTest) {
+    addDrumPad(kPad, PadAction::PANIC);
+    apply();
+    noteOn(kDrums, kPad);
+    EXPECT_TRUE(take().empty());
+    engine.core.triggerPad(0, 0, 100);
+    EXPECT_EQ(take().size(), 32u);
+}
+
 TEST_F(PadActions, ChordTypeActionsPlayNothingOnAPadController) {
     addDrumPad(kPad, PadAction::CHORD_MAJOR);
     addDrumPad(kOtherPad, PadAction::BASS_NONE);
