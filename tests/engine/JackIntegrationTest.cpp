@@ -159,9 +159,10 @@ TEST_F(JackIntegration, opensAndListsAHardwarePortAndNoticesItComingAndGoing) {
         << listed();
     EXPECT_TRUE(eventually([&] { return deviceChanges >= 1; }, 1000));
 
+    // The list is read fresh, so only the device-change report shows that the engine noticed.
     drums.reset();
-    EXPECT_TRUE(eventually([&] { return !contains(listed(), "Drumkit"); }, 2500)) << listed();
-    EXPECT_TRUE(eventually([&] { return deviceChanges >= 2; }, 1000));
+    EXPECT_TRUE(eventually([&] { return deviceChanges >= 2; }, 2500));
+    EXPECT_FALSE(contains(listed(), "Drumkit")) << listed();
 }
 
 TEST_F(JackIntegration, messagesFromAHardwarePortCarryItsNameAndSendsToItArrive) {
