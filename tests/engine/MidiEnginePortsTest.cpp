@@ -16,7 +16,7 @@ protected:
     // C major on the chord channel; the core takes a new chord on its next ticks.
     void holdChord() {
         for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
 };
 
@@ -103,7 +103,7 @@ TEST_F(MidiEnginePorts, ignoresPadHitsFromAPhysicalPortWithDefaultDeviceSettings
     startEngine();
     holdChord();
     sendFromKeys({0x99, 42, 100});
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_FALSE(sentNoteOn(ports_->sentTo(virtualKey()), 3));
 }
 

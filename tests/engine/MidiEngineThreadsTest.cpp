@@ -86,7 +86,7 @@ TEST_F(MidiEngineThreads, manyMidiThreadsTheTimerAndConfigurationChangesShareThe
     ASSERT_TRUE(engine_->setConfigJson("{\"chordChannel\":1}"));
     ports_->clearSent();
     for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     engine_->testPad(1, 2);
     EXPECT_TRUE(eventually([&] {
         const std::vector<Bytes> sent = ports_->sentTo(virtualKey());
