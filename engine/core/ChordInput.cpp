@@ -131,10 +131,12 @@ void EngineCore::chordNoteUp(uint8_t note) {
     if (state.heldCount == 0) {
         if (!state.latchOn) bassReleasePedal();
         if (state.transposedWhileHeld) {
-            // The transposed chord's outputs have no keys left to stop them.
+            // The transposed chord's notes and outputs have no keys left to end them, and a
+            // chord being collected in the debounce window would bring them back.
             chordOutputsAllOff();
             if (anyNoteSounding()) releaseAll();
             chord_->clear();
+            discardDebounceWindow();
             state.transposedWhileHeld = false;
             return;
         }
@@ -145,6 +147,14 @@ void EngineCore::chordNoteUp(uint8_t note) {
         return;
     }
     releaseChordKey(n);
+}
+
+void EngineCore::discardDebounceWindow() {
+    ChordInputState& state = chordInput_;
+    state.debounceOpen = false;
+    std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
+    std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));
+    std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
 }
 
 void EngineCore::releaseInWindow(uint8_t note) {

@@ -50,6 +50,9 @@ void EngineCore::serviceLatchRelease(uint32_t now) {
 void EngineCore::unlatchChord() {
     chordOutputsAllOff();
     chord_->clear();
+    // A chord being collected under the latch would otherwise become the unlatched chord,
+    // with released keys still in it.
+    discardDebounceWindow();
     releaseAll();
     // The keys went up while latched, so no key release will end a pedal bass note or the
     // root note.

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "EngineCore.h"
 #include "Looper.h"
 
@@ -49,6 +51,8 @@ void EngineCore::retargetTransposition() {
     }
     chordOutputsAllOff();
     chord_->transpose(d);
+    moveReleasesWithChord(notes, count, d);
+    if (chordInput_.debounceOpen) moveDebounceWindow(d);
     for (int i = 0; i < count; ++i) {
         const int moved = notes[i] + d;
         if (moved >= 0 && moved <= 127) chordOutputOn(static_cast<uint8_t>(moved), velocities[i]);
@@ -56,6 +60,44 @@ void EngineCore::retargetTransposition() {
     if (chordInput_.heldCount > 0) chordInput_.transposedWhileHeld = true;
     if (looper_) looper_->addTransposeOffset(d);
     bassFollowChord();
+}
+
+// A key released just before the chord moved still takes its note along, now transposed;
+// otherwise the moved note would stay in the chord, and sound, with no key left to end it.
+void EngineCore::moveReleasesWithChord(const uint8_t notes[], int count, int d) {
+    ChordInputState& state = chordInput_;
+    bool pending[ChordSet::kMaxNotes];
+    uint32_t keyUpTimes[ChordSet::kMaxNotes];
+    for (int i = 0; i < count; ++i) {
+        pending[i] = state.releasePending[notes[i]];
+        keyUpTimes[i] = state.keyUpTime[notes[i]];
+        state.releasePending[notes[i]] = false;
+    }
+    for (int i = 0; i < count; ++i) {
+        const int moved = notes[i] + d;
+        if (!pending[i] || moved < 0 || moved > 127) continue;
+        state.releasePending[moved] = true;
+        state.keyUpTime[moved] = keyUpTimes[i];
+    }
+}
+
+// The chord being collected moves with the chord it will replace, so that a note released
+// inside the window still stops the moved note it now sounds as.
+void EngineCore::moveDebounceWindow(int d) {
+    ChordInputState& state = chordInput_;
+    bool marks[kNotes] = {};
+    uint8_t velocities[kNotes] = {};
+    bool noteOffs[kNotes] = {};
+    for (int n = 0; n < kNotes; ++n) {
+        const int moved = n + d;
+        if (moved < 0 || moved > 127) continue;
+        marks[moved] = state.pendingMarks[n];
+        velocities[moved] = state.pendingVelocity[n];
+        noteOffs[moved] = state.pendingNoteOff[n];
+    }
+    std::memcpy(state.pendingMarks, marks, sizeof(marks));
+    std::memcpy(state.pendingVelocity, velocities, sizeof(velocities));
+    std::memcpy(state.pendingNoteOff, noteOffs, sizeof(noteOffs));
 }
 
 // The looper has already moved the note by its transpose offset.

@@ -158,6 +158,7 @@ private:
     void keepHeldChordInWindow();
     void changeChordDirectly(uint8_t note, uint8_t velocity);
     void releaseInWindow(uint8_t note);
+    void discardDebounceWindow();
     void releaseExpansionNotes(uint8_t note);
     void scheduleKeyRelease(uint8_t note);
     void releaseChordKey(uint8_t note);
@@ -166,6 +167,8 @@ private:
     void sendPendingChordOutputs();
     void unlatchChord();
     void retargetTransposition();
+    void moveReleasesWithChord(const uint8_t notes[], int count, int d);
+    void moveDebounceWindow(int d);
     bool recordsChordOutput() const;
     void passthroughOff(uint8_t note, bool record);
     void mirrorChordNote(uint8_t note, uint8_t velocity, bool record);

@@ -216,6 +216,22 @@ TEST_F(ChordInput, AMomentaryPedalLiftedFor250msClearsTheChordAndStopsEverySound
     EXPECT_TRUE(chord().empty());
 }
 
+TEST_F(ChordInput, ALatchLetGoWhileANewChordIsCollectedLeavesNoChordBehind) {
+    config.chordLatchMode = 2;
+    config.chordDebounceMs = 40;
+    apply();
+    pedal(127);
+    press(60);
+    release(60);
+    pedal(0);
+    runFor(190);
+    press(64);
+    release(64);
+    runFor(100);
+    EXPECT_TRUE(chord().empty());
+    EXPECT_TRUE(soundingNotes().empty());
+}
+
 TEST_F(ChordInput, ATogglePedalOnlyTogglesOnAPressAndValuesBetween20And63ChangeNothing) {
     config.chordLatchMode = 3;
     apply();
@@ -370,6 +386,41 @@ TEST_F(ChordInput, TransposeKeysMoveTheLowestChordNoteOntoTheLowestKeyHeld) {
     noteOff(kTranspose, 62);
     EXPECT_EQ(chord(), (std::vector<int>{62, 66, 69})) << "no key held: the chord stays";
     EXPECT_EQ(engine.looper.transposeOffset(), 2);
+}
+
+TEST_F(ChordInput, AChordTransposedDuringItsReleaseStillLeavesWithItsKeys) {
+    config.transposeChannel = kTranspose;
+    apply();
+    press(60);
+    press(64);
+    release(60);
+    release(64);
+    runFor(5);
+    noteOn(kTranspose, 62);
+    noteOff(kTranspose, 62);
+    runFor(10);
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{on(60, 100, kPassthrough, 1000), on(64, 100, kPassthrough, 1000),
+                                 off(60, kPassthrough, 1005), off(64, kPassthrough, 1005),
+                                 on(62, 100, kPassthrough, 1005), on(66, 100, kPassthrough, 1005),
+                                 off(62, kPassthrough, 1015), off(66, kPassthrough, 1015)}));
+    EXPECT_TRUE(chord().empty());
+}
+
+TEST_F(ChordInput, AChordTransposedWhileTheDebounceWindowCollectsStopsWhatItMoved) {
+    config.transposeChannel = kTranspose;
+    config.chordDebounceMs = 40;
+    apply();
+    press(60);
+    runFor(40);
+    press(64);
+    release(64);
+    release(60);
+    noteOn(kTranspose, 62);
+    noteOff(kTranspose, 62);
+    runFor(40);
+    EXPECT_TRUE(chord().empty());
+    EXPECT_TRUE(soundingNotes().empty());
 }
 
 TEST_F(ChordInput, TransposingStopsSoundingPadNotesAndClampsTheLooperOffset) {
