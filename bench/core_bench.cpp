@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 
 #include "EngineState.h"
@@ -69,17 +70,19 @@ void BM_WorstCaseTick(benchmark::State& state) {
     const EngineCore prepared = engine.core;
     const uint32_t preparedTime = midi.now;
     const long sendsBefore = midi.sends;
+    // Restoring the prepared core costs more than the tick itself, so only the tick is timed.
     for (auto _ : state) {
-        state.PauseTiming();
         engine.core = prepared;
         midi.now = preparedTime;
-        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
         engine.tick();
+        const auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
     }
     state.counters["sends/tick"] =
         static_cast<double>(midi.sends - sendsBefore) / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_WorstCaseTick);
+BENCHMARK(BM_WorstCaseTick)->UseManualTime();
 
 void BM_IdleTick(benchmark::State& state) {
     SilentMidi midi;
