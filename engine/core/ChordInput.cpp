@@ -131,12 +131,13 @@ void EngineCore::chordNoteUp(uint8_t note) {
     if (state.heldCount == 0) {
         if (!state.latchOn) bassReleasePedal();
         if (state.transposedWhileHeld) {
-            // The transposed chord's notes and outputs have no keys left to end them, and a
-            // chord being collected in the debounce window would bring them back.
+            // The transposed chord's notes, outputs and root note have no keys left to end
+            // them, and a chord being collected in the debounce window would bring them back.
             chordOutputsAllOff();
             if (anyNoteSounding()) releaseAll();
             chord_->clear();
             discardDebounceWindow();
+            updateRootDetection();
             state.transposedWhileHeld = false;
             return;
         }

@@ -39,8 +39,8 @@ void EngineCore::retargetTransposition() {
     const int d = target - chord_->notes[0];
     if (d == 0) return;
     if (anyNoteSounding()) releaseAll();
-    uint8_t notes[ChordSet::kMaxNotes];
-    uint8_t velocities[ChordSet::kMaxNotes];
+    uint8_t notes[ChordSet::kMaxNotes] = {};
+    uint8_t velocities[ChordSet::kMaxNotes] = {};
     const int count = chord_->size;
     for (int i = 0; i < count; ++i) {
         const uint8_t note = chord_->notes[i];

@@ -135,9 +135,22 @@ bool EngineCore::strumPendingFor(uint8_t sourceNote, uint8_t sourceChannel) cons
     return false;
 }
 
+// A pad released before the tick that sends its note (e-drums often send both in the same
+// millisecond) must still stop that note, on the tick after it was sent.
+bool EngineCore::queuedFor(uint8_t sourceNote, uint8_t sourceChannel) const {
+    for (const QueuedNote& queued : queue_) {
+        if (queued.inUse && queued.sourceNote == sourceNote &&
+            queued.sourceChannel == sourceChannel) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void EngineCore::serviceReleaseRequests() {
     for (ReleaseRequest& request : releases_) {
-        if (!request.inUse || strumPendingFor(request.sourceNote, request.sourceChannel)) {
+        if (!request.inUse || strumPendingFor(request.sourceNote, request.sourceChannel) ||
+            queuedFor(request.sourceNote, request.sourceChannel)) {
             continue;
         }
         for (ActiveNote& note : active_) {

@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <random>
 #include <set>
 
@@ -9,15 +10,22 @@ namespace {
 constexpr uint8_t kChord = 1;
 constexpr uint8_t kTranspose = 16;
 
+constexpr uint8_t kDrums = 10;
+
 struct SoakCase {
     const char* name;
     uint8_t latchMode;
     uint16_t debounceMs;
+    DurationMode padMode;
 };
 
-// Random chord playing with passthrough, a mirror and transposition keys. Whatever happened,
-// once every key is up (and the momentary latch pedal too) nothing the chord started may
-// still sound and the chord must be empty.
+constexpr PadAction kPadActions[] = {
+    PadAction::POSITION, PadAction::PLAY_ALL, PadAction::UPSTROKE_ALL, PadAction::DOWNSTROKE_ALL,
+    PadAction::UP,       PadAction::DOWN,     PadAction::RANDOM,       PadAction::VELOCITY_STRUM};
+
+// Random chord playing with passthrough, a mirror, root detection, transposition keys and
+// pad hits. Whatever happened, once every key and pad is up (and the momentary latch pedal
+// too) nothing may still sound and the chord must be empty.
 class ChordInputSoak : public CoreTest, public ::testing::WithParamInterface<SoakCase> {
 protected:
     void configure() {
@@ -30,11 +38,20 @@ protected:
         mirror.actionCategory = ActionCategory::CHORD_MIRROR;
         mirror.noteRangeMin = 48;
         mirror.noteRangeMax = 71;
+        config.rootDetectEnabled = true;
+        ControllerConfig& drums = addDrumController(kDrums, 3, GetParam().padMode);
+        uint8_t note = 36;
+        for (PadAction action : kPadActions) {
+            PadConfig* pad = addPad(drums, "Pad", note++, action, 2, 1);
+            pad->octave = OctaveShift::UP_1;
+            pad->octaveProbability = 60;
+            pad->approachThreshold = 50;
+        }
         apply();
     }
 
     void step(std::mt19937& random) {
-        const int kind = static_cast<int>(random() % 10);
+        const int kind = static_cast<int>(random() % 11);
         if (kind < 4) {
             const uint8_t note = static_cast<uint8_t>(48 + random() % 25);
             noteOn(kChord, note, static_cast<uint8_t>(1 + random() % 127));
@@ -55,6 +72,15 @@ protected:
             }
         } else if (kind == 8) {
             engine.core.latchController(random() % 2 == 0 ? 0 : 127);
+        } else if (kind == 9) {
+            const uint8_t pad = static_cast<uint8_t>(36 + random() % 8);
+            if (pads.count(pad) != 0) {
+                noteOff(kDrums, pad);
+                pads.erase(pad);
+            } else {
+                noteOn(kDrums, pad, static_cast<uint8_t>(1 + random() % 127));
+                pads.insert(pad);
+            }
         } else {
             runFor(random() % 40);
         }
@@ -63,41 +89,39 @@ protected:
     void letEverythingGo() {
         for (uint8_t note : held) noteOff(kChord, note);
         for (uint8_t key : transposeKeys) noteOff(kTranspose, key);
+        for (uint8_t pad : pads) noteOff(kDrums, pad);
         engine.core.latchController(0);
-        runFor(300);
-    }
-
-    std::vector<std::string> soundingChordOutputs() const {
-        std::vector<std::string> sounding;
-        for (const std::string& note : soundingNotes()) {
-            if (note.rfind("4:", 0) == 0 || note.rfind("6:", 0) == 0) sounding.push_back(note);
-        }
-        return sounding;
+        // Long enough for a seven-note GATE strum started by the last hit to finish.
+        runFor(500);
     }
 
     std::set<uint8_t> held;
     std::set<uint8_t> transposeKeys;
+    std::set<uint8_t> pads;
 };
 
 TEST_P(ChordInputSoak, LeavesNothingSoundingOnceEveryKeyIsUp) {
     configure();
     for (unsigned seed = 1; seed <= 25; ++seed) {
         std::mt19937 random(seed);
+        std::srand(seed);
         held.clear();
         transposeKeys.clear();
+        pads.clear();
         for (int i = 0; i < 400; ++i) step(random);
         letEverythingGo();
-        ASSERT_EQ(soundingChordOutputs(), std::vector<std::string>{}) << "seed " << seed;
+        ASSERT_EQ(soundingNotes(), std::vector<std::string>{}) << "seed " << seed;
         ASSERT_TRUE(engine.chordSet.empty()) << "seed " << seed;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ChordInput, ChordInputSoak,
-                         ::testing::Values(SoakCase{"latch off", 0, 0},
-                                           SoakCase{"latch off with debounce", 0, 20},
-                                           SoakCase{"momentary latch", 2, 0},
-                                           SoakCase{"momentary latch with debounce", 2, 20}),
-                         [](const auto& info) { return caseName(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    ChordInput, ChordInputSoak,
+    ::testing::Values(SoakCase{"latch off", 0, 0, DurationMode::PASSTHROUGH},
+                      SoakCase{"latch off with debounce", 0, 20, DurationMode::GATE},
+                      SoakCase{"momentary latch", 2, 0, DurationMode::EXPRESSIVE},
+                      SoakCase{"momentary latch with debounce", 2, 20, DurationMode::PASSTHROUGH}),
+    [](const auto& info) { return caseName(info.param.name); });
 
 }  // namespace
 }  // namespace padchorus::test

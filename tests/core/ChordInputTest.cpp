@@ -440,6 +440,7 @@ TEST_F(ChordInput, TransposingStopsSoundingPadNotesAndClampsTheLooperOffset) {
 
 TEST_F(ChordInput, ReleasingTheKeysOfAChordTransposedWhileHeldClearsItAndItsOutputs) {
     config.transposeChannel = kTranspose;
+    enableRootDetection();
     addMirror(48, 71);
     apply();
     holdChord({60, 64, 67});
@@ -449,6 +450,18 @@ TEST_F(ChordInput, ReleasingTheKeysOfAChordTransposedWhileHeldClearsItAndItsOutp
     runFor(20);
     EXPECT_TRUE(chord().empty());
     EXPECT_TRUE(soundingNotes().empty());
+}
+
+TEST_F(ChordInput, TheRootNoteStopsWithAChordTransposedWhileHeld) {
+    config.transposeChannel = kTranspose;
+    config.chordPassthroughEnabled = false;
+    enableRootDetection();
+    apply();
+    press(60);
+    noteOn(kTranspose, 62);
+    EXPECT_EQ(take(), (std::vector<Sent>{on(36, 80, 2, 1000)})) << "transposing keeps the root";
+    release(60);
+    EXPECT_EQ(take(), (std::vector<Sent>{off(36, 2, 1000)}));
 }
 
 struct MirrorCase {

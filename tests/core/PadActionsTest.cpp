@@ -148,6 +148,15 @@ INSTANTIATE_TEST_SUITE_P(PadActions, StrumDirection,
                                                      {60, 64, 67}}),
                          [](const auto& info) { return caseName(info.param.name); });
 
+TEST_F(PadActions, APadReleasedBeforeTheNextTickStillStopsItsNoteOnTheTickAfter) {
+    addDrumPad(kPad, PadAction::POSITION);
+    play({60});
+    noteOn(kDrums, kPad);
+    noteOff(kDrums, kPad);
+    runFor(2);
+    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 100, kOut, 1001), off(60, kOut, 1002)}));
+}
+
 TEST_F(PadActions, ASecondStrumCancelsTheUnsentNotesOfTheFirst) {
     addDrumPad(kPad, PadAction::UPSTROKE_ALL);
     addDrumPad(kOtherPad, PadAction::DOWNSTROKE_ALL);
