@@ -24,8 +24,7 @@ constexpr PadAction kPadActions[] = {
     PadAction::UP,       PadAction::DOWN,     PadAction::RANDOM,       PadAction::VELOCITY_STRUM};
 
 // Random chord playing with passthrough, a mirror, root detection, transposition keys and
-// pad hits. Whatever happened, once every key and pad is up (and the momentary latch pedal
-// too) nothing may still sound and the chord must be empty.
+// pad hits.
 class ChordInputSoak : public CoreTest, public ::testing::WithParamInterface<SoakCase> {
 protected:
     void configure() {
@@ -95,33 +94,70 @@ protected:
         runFor(500);
     }
 
-    std::set<uint8_t> held;
-    std::set<uint8_t> transposeKeys;
-    std::set<uint8_t> pads;
-};
-
-TEST_P(ChordInputSoak, LeavesNothingSoundingOnceEveryKeyIsUp) {
-    configure();
-    for (unsigned seed = 1; seed <= 25; ++seed) {
+    void playRandomly(unsigned seed) {
         std::mt19937 random(seed);
         std::srand(seed);
         held.clear();
         transposeKeys.clear();
         pads.clear();
         for (int i = 0; i < 400; ++i) step(random);
+    }
+
+    std::set<uint8_t> held;
+    std::set<uint8_t> transposeKeys;
+    std::set<uint8_t> pads;
+};
+
+// Whatever happened, once every key and pad is up (and the momentary latch pedal too)
+// nothing may still sound and the chord must be empty.
+class UnlatchedSoak : public ChordInputSoak {};
+
+TEST_P(UnlatchedSoak, LeavesNothingSoundingOnceEveryKeyIsUp) {
+    configure();
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        playRandomly(seed);
         letEverythingGo();
         ASSERT_EQ(soundingNotes(), std::vector<std::string>{}) << "seed " << seed;
         ASSERT_TRUE(engine.chordSet.empty()) << "seed " << seed;
     }
 }
 
+// An always-on latch keeps the last chord sounding by design; the next new chord must
+// then leave nothing of the earlier ones behind.
+class LatchedSoak : public ChordInputSoak {};
+
+TEST_P(LatchedSoak, LeavesOnlyTheNextNewChordSounding) {
+    configure();
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        playRandomly(seed);
+        letEverythingGo();
+        uint8_t fresh = 127;
+        while (engine.chordSet.contains(fresh)) --fresh;
+        noteOn(kChord, fresh);
+        runFor(100);
+        const int pitchClass = fresh % 12;
+        ASSERT_EQ(soundingNotes(),
+                  (std::vector<std::string>{"2:" + std::to_string(36 + pitchClass) + "@PadChorus",
+                                            "4:" + std::to_string(fresh) + "@PadChorus",
+                                            "6:" + std::to_string(48 + pitchClass) + "@PadChorus"}))
+            << "seed " << seed;
+        noteOff(kChord, fresh);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
-    ChordInput, ChordInputSoak,
+    ChordInput, UnlatchedSoak,
     ::testing::Values(SoakCase{"latch off", 0, 0, DurationMode::PASSTHROUGH},
                       SoakCase{"latch off with debounce", 0, 20, DurationMode::GATE},
                       SoakCase{"momentary latch", 2, 0, DurationMode::EXPRESSIVE},
                       SoakCase{"momentary latch with debounce", 2, 20, DurationMode::PASSTHROUGH}),
     [](const auto& info) { return caseName(info.param.name); });
+
+INSTANTIATE_TEST_SUITE_P(ChordInput, LatchedSoak,
+                         ::testing::Values(SoakCase{"always on", 1, 0, DurationMode::GATE},
+                                           SoakCase{"always on with debounce", 1, 20,
+                                                    DurationMode::EXPRESSIVE}),
+                         [](const auto& info) { return caseName(info.param.name); });
 
 }  // namespace
 }  // namespace padchorus::test
