@@ -66,8 +66,8 @@ void EngineCore::retargetTransposition() {
 // otherwise the moved note would stay in the chord, and sound, with no key left to end it.
 void EngineCore::moveReleasesWithChord(const uint8_t notes[], int count, int d) {
     ChordInputState& state = chordInput_;
-    bool pending[ChordSet::kMaxNotes];
-    uint32_t keyUpTimes[ChordSet::kMaxNotes];
+    bool pending[ChordSet::kMaxNotes] = {};
+    uint32_t keyUpTimes[ChordSet::kMaxNotes] = {};
     for (int i = 0; i < count; ++i) {
         pending[i] = state.releasePending[notes[i]];
         keyUpTimes[i] = state.keyUpTime[notes[i]];
