@@ -77,15 +77,25 @@ void HighResolutionTimer::run(int periodMs) {
     const long period = static_cast<long>(periodMs) * 1000000L;
     timespec deadline = monotonicNow();
     advance(deadline, period);
+    bool idling = false;
     while (running_) {
         const bool woken = sem_clockwait(&wakeUps_, CLOCK_MONOTONIC, &deadline) == 0;
         if (!running_) break;
         if (woken) drainWakeUps();
         hiResTimerCallback();
-        if (woken) continue;
+        const timespec now = monotonicNow();
+        if (mayIdle()) {
+            idling = true;
+            deadline = now;
+            advance(deadline, kIdleWaitMs * 1000000L);
+            continue;
+        }
+        // A wake-up while busy keeps the grid; leaving an idle wait starts a fresh one.
+        if (woken && !idling) continue;
+        if (idling) deadline = now;
+        idling = false;
         advance(deadline, period);
         // After a long stall, start a fresh grid instead of firing a burst of late ticks.
-        const timespec now = monotonicNow();
         if (before(deadline, now)) {
             deadline = now;
             advance(deadline, period);

@@ -22,6 +22,12 @@ public:
 
     // Runs on the timer thread.
     virtual void hiResTimerCallback() = 0;
+    // Timer thread, right after each callback: true lets the thread sleep for up to
+    // kIdleWaitMs instead of one period, until wakeUp() ends the wait. Only safe for callers
+    // that call wakeUp() whenever they give the callback something to do.
+    virtual bool mayIdle() { return false; }
+
+    static constexpr long kIdleWaitMs = 50;
 
     // Message thread. Restarts the timer when it is already running.
     void startTimer(int periodMs);

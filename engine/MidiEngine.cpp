@@ -76,8 +76,12 @@ void MidiEngine::applyConfiguration() {
 }
 
 void MidiEngine::panic() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    state_.core.panic();
+    {
+        std::lock_guard<std::recursive_mutex> guard(lock_);
+        state_.core.panic();
+    }
+    // A panic restarts a stopped loop, which the timer may be sleeping through.
+    wakeUp();
 }
 
 void MidiEngine::testPad(int controllerIndex, int padIndex) {
@@ -109,6 +113,7 @@ void MidiEngine::setMidiTraceEnabled(bool enabled) {
 void MidiEngine::hiResTimerCallback() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
     state_.tick();
+    idleAfterTick_ = earlyWakeUp_ && !state_.needsTick();
 }
 
 }  // namespace padchorus

@@ -86,6 +86,7 @@ public:
                                    size_t size) override;
     // Timer thread.
     void hiResTimerCallback() override;
+    bool mayIdle() override { return idleAfterTick_; }
 
     // Any thread: runs fn on the engine state inside the lock (tests and tools).
     template <typename Fn>
@@ -148,6 +149,9 @@ private:
 
     bool running_ = false;
     std::atomic<bool> earlyWakeUp_{true};
+    // Timer thread only: the last tick left nothing to time, so the timer may sleep until
+    // the next message wakes it. Only with early wake-up, which is what ends that sleep.
+    bool idleAfterTick_ = false;
 };
 
 }  // namespace padchorus

@@ -45,6 +45,8 @@ void MidiEngine::saveConfigFile() {
 void MidiEngine::rebuildAfterConfigChange() {
     state_.core.panic();
     state_.applyConfiguration(output_);
+    // A panic restarts a stopped loop, which the timer may be sleeping through.
+    wakeUp();
 }
 
 std::string MidiEngine::listPresets() {

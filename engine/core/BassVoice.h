@@ -32,6 +32,8 @@ public:
     void bassReleasePedal();
     // The host calls this after every core tick; ends a note whose time is up.
     void bassTick();
+    // Whether bassTick() has a note to end at some time.
+    bool needsTick() const { return output_ && soundingNote_ != kNoNote && timed_; }
 
 private:
     uint8_t chooseStep(PadAction action, uint8_t velocity, uint32_t now);

@@ -57,6 +57,10 @@ public:
                            const char* outputDevice);
     bool anyNoteSounding() const;
     bool anyGateNoteSounding() const;
+    // Whether a later tick has anything to do: a note to send or end, a strum step, a chord
+    // key release, a debounce window or a latch release. With none, the host may let the
+    // timer sleep until the next message.
+    bool needsTick() const;
 
     // Chord input, reached through the routing and the looper.
     void chordNoteDown(uint8_t note, uint8_t velocity);

@@ -24,6 +24,14 @@ void EngineState::tick() {
     }
 }
 
+bool EngineState::needsTick() const {
+    if (core.needsTick() || looper.needsTick()) return true;
+    for (int i = 0; i < kMaxControllers; ++i) {
+        if (bassVoiceInUse[i] && bassVoices[i].needsTick()) return true;
+    }
+    return false;
+}
+
 void EngineState::dispatchMessage(const uint8_t* bytes, size_t size, const char* device) {
     if (size < 2) return;
     const uint8_t status = bytes[0] & 0xF0;

@@ -29,6 +29,8 @@ struct EngineState {
     void applyConfiguration(MidiInterface& output);
     // One timer step: the core's tick, then every bass voice that is in use.
     void tick();
+    // Whether the next tick has anything to do (see EngineCore::needsTick).
+    bool needsTick() const;
     // Hands one incoming channel message to the core as the host does: a note-on with
     // velocity 0 is a note-off, release velocities are dropped, polyphonic aftertouch and
     // non-channel messages are ignored.

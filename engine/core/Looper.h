@@ -74,6 +74,11 @@ public:
     ChordLoopMode chordLoopMode() const { return chordLoopMode_; }
 
     LooperState state() const { return state_; }
+    // Whether looperTick() has anything to play.
+    bool needsTick() const {
+        return loopLength_ != 0 &&
+               (state_ == LooperState::LOOPING || state_ == LooperState::OVERDUBBING);
+    }
     int eventCount() const { return eventCount_; }
     uint32_t loopLength() const { return loopLength_; }
     uint8_t currentDecay() const { return currentDecay_; }

@@ -6,7 +6,9 @@ namespace padchorus {
 namespace {
 
 // Wrap-safe: a note registered just before the 32-bit clock wraps still ends on time.
-bool reached(uint32_t now, uint32_t time) { return static_cast<int32_t>(now - time) >= 0; }
+bool reached(uint32_t now, uint32_t time) {
+    return static_cast<int32_t>(now - time) >= 0;
+}
 
 }  // namespace
 
@@ -54,7 +56,7 @@ void EngineCore::fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t
 void EngineCore::registerTimedNote(uint8_t note, uint8_t channel, uint32_t durationMs,
                                    const char* outputDevice) {
     ActiveNote& slot = active_[stealActiveSlot()];
-    slot = ActiveNote{now_ + durationMs,   note, channel, kControlChangeSource,
+    slot = ActiveNote{now_ + durationMs,    note, channel, kControlChangeSource,
                       kControlChangeSource, 1,    0,       0,
                       outputDevice};
 }
@@ -103,6 +105,29 @@ bool EngineCore::anyNoteSounding() const {
 bool EngineCore::anyGateNoteSounding() const {
     for (const ActiveNote& note : active_) {
         if (note.active && note.fromGateMode) return true;
+    }
+    return false;
+}
+
+bool EngineCore::needsTick() const {
+    if (!config_) return false;
+    if (releaseAllRequested_ || anyNoteSounding()) return true;
+    for (const QueuedNote& queued : queue_) {
+        if (queued.inUse) return true;
+    }
+    for (const ReleaseRequest& request : releases_) {
+        if (request.inUse) return true;
+    }
+    for (const StrumStep& step : strums_) {
+        if (step.pending) return true;
+    }
+    for (const PadTestRelease& release : padTestReleases_) {
+        if (release.pending) return true;
+    }
+    const ChordInputState& chord = chordInput_;
+    if (chord.rebuildRequested || chord.debounceOpen || chord.latchReleaseTime != 0) return true;
+    for (bool pending : chord.releasePending) {
+        if (pending) return true;
     }
     return false;
 }

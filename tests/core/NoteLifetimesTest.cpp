@@ -51,16 +51,16 @@ TEST_P(DurationModes, EndTheNoteAsTheModeSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DurationModes,
-    ::testing::Values(
-        DurationCase{"passthrough released early stops on the next tick", DurationMode::PASSTHROUGH,
-                     200, 201},
-        DurationCase{"passthrough held is cut by the 30 s safety limit", DurationMode::PASSTHROUGH,
-                     35000, 30000},
-        DurationCase{"gate ignores an early release", DurationMode::GATE, 1, 80},
-        DurationCase{"gate ignores a late release", DurationMode::GATE, 5000, 80},
-        DurationCase{"expressive released after 1 s stops at once", DurationMode::EXPRESSIVE, 1000,
-                     1001},
-        DurationCase{"expressive held 5 s is cut after 3 s", DurationMode::EXPRESSIVE, 5000, 3000}),
+    ::testing::Values(DurationCase{"passthrough released early stops on the next tick",
+                                   DurationMode::PASSTHROUGH, 200, 201},
+                      DurationCase{"passthrough held is cut by the 30 s safety limit",
+                                   DurationMode::PASSTHROUGH, 35000, 30000},
+                      DurationCase{"gate ignores an early release", DurationMode::GATE, 1, 80},
+                      DurationCase{"gate ignores a late release", DurationMode::GATE, 5000, 80},
+                      DurationCase{"expressive released after 1 s stops at once",
+                                   DurationMode::EXPRESSIVE, 1000, 1001},
+                      DurationCase{"expressive held 5 s is cut after 3 s", DurationMode::EXPRESSIVE,
+                                   5000, 3000}),
     [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(NoteLifetimes, GateLengthFollowsNoteDurationMs) {
@@ -168,6 +168,86 @@ TEST_F(NoteLifetimes, NotesEndOnTimeAcrossTheClockWrap) {
     EXPECT_EQ(take(), (std::vector<Sent>{on(40, 100, 3, 0xFFFFFFF0u)}));
     runFor(1);
     EXPECT_EQ(take(), (std::vector<Sent>{off(40, 3, 0xFFFFFFF0u + 80)}));
+}
+
+}  // namespace
+}  // namespace padchorus::test
+
+namespace padchorus::test {
+namespace {
+
+// The host lets its timer sleep while the engine has nothing to time; any state that a
+// later tick must act on has to keep it awake, or a note would hang until the next message.
+class IdleEngine : public CoreTest {};
+
+TEST_F(IdleEngine, StaysAwakeWhileAnythingIsLeftToTime) {
+    ControllerConfig& drums = addDrumController(10, 3, DurationMode::GATE);
+    addPad(drums, "Strum", 38, PadAction::UPSTROKE_ALL, 0, 0);
+    drums.connections[0] = Connection{36, 40, 0};
+    drums.connectionCount = 1;
+    config.chordLatchMode = 0;
+    apply();
+    EXPECT_FALSE(engine.needsTick()) << "freshly applied";
+
+    noteOn(10, 36);
+    EXPECT_TRUE(engine.needsTick()) << "a queued note";
+    tick();
+    EXPECT_TRUE(engine.needsTick()) << "a sounding gate note";
+    runFor(80);
+    EXPECT_FALSE(engine.needsTick()) << "the gate note ended";
+
+    holdChord({60, 64, 67});
+    noteOn(10, 38);
+    tick();
+    EXPECT_TRUE(engine.needsTick()) << "strum steps still to send";
+    runFor(200);
+    EXPECT_FALSE(engine.needsTick()) << "strum sent and ended";
+
+    noteOff(1, 60);
+    EXPECT_TRUE(engine.needsTick()) << "a chord key's release delay";
+    runFor(15);
+    EXPECT_FALSE(engine.needsTick());
+}
+
+TEST_F(IdleEngine, StaysAwakeForTheDebounceWindowAndTheLatchRelease) {
+    config.chordDebounceMs = 40;
+    config.chordLatchMode = 0;
+    apply();
+    noteOn(1, 60);
+    EXPECT_TRUE(engine.needsTick()) << "an open debounce window";
+    runFor(40);
+    EXPECT_FALSE(engine.needsTick());
+
+    config.chordLatchMode = 2;
+    apply();
+    controlChange(1, 69, 127);
+    controlChange(1, 69, 0);
+    EXPECT_TRUE(engine.needsTick()) << "a scheduled latch release";
+    runFor(200);
+    EXPECT_FALSE(engine.needsTick());
+}
+
+TEST_F(IdleEngine, StaysAwakeForATimedBassNoteAndARunningLoop) {
+    ControllerConfig& bass = addDrumController(10, 4, DurationMode::GATE);
+    addPad(bass, "Root", 36, PadAction::BASS_ROOT, 0, 0);
+    config.looperEnabled = true;
+    config.looperControls[0] = LooperControl{true, 16, 80, LooperAction::RECORD_TOGGLE};
+    config.looperControlCount = 1;
+    apply();
+    holdChord({60, 64, 67});
+    runFor(20);
+    noteOn(10, 36);
+    noteOff(10, 36);
+    EXPECT_TRUE(engine.needsTick()) << "a bass note with a gate length";
+    runFor(500);
+    EXPECT_FALSE(engine.needsTick());
+
+    controlChange(16, 80, 127);  // arm
+    noteOn(10, 36);
+    runFor(100);
+    controlChange(16, 80, 127);  // close the loop
+    runFor(600);
+    EXPECT_TRUE(engine.needsTick()) << "a loop playing back";
 }
 
 }  // namespace
