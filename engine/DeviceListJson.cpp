@@ -14,7 +14,7 @@ std::string jsonString(const std::string& text) {
 std::string entries(const std::vector<ListedPort>& ports) {
     std::string text = "{\"name\":\"PadChorus\",\"online\":true}";
     for (const ListedPort& port : ports) {
-        if (isProductPortName(port.name)) continue;
+        if (isProductPortName(port.name.c_str())) continue;
         text += ",{\"name\":" + jsonString(port.name) +
                 ",\"online\":" + (port.online ? "true" : "false") + "}";
     }
@@ -22,10 +22,6 @@ std::string entries(const std::vector<ListedPort>& ports) {
 }
 
 }  // namespace
-
-bool isProductPortName(const std::string& name) {
-    return name.find("PadChorus") != std::string::npos;
-}
 
 std::string deviceListJson(const std::vector<ListedPort>& inputs,
                            const std::vector<ListedPort>& outputs) {

@@ -3,16 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "DeviceMatch.h"
+
 namespace padchorus {
 
 struct ListedPort {
     std::string name;
     bool online = false;  // whether the engine holds the port open right now
 };
-
-// Whether a port belongs to this program (its virtual ports or its links into other ports);
-// such ports are never opened by the scan and never listed.
-bool isProductPortName(const std::string& name);
 
 // The device list the editor page shows: one line of JSON, the product's own ports first and
 // always online, then every other port in the given (system) order.

@@ -14,7 +14,7 @@ constexpr int kCheckIntervalMs = 1000;
 void appendForeignPorts(std::vector<std::string>& snapshot, const std::vector<MidiPortInfo>& ports,
                         const char* direction) {
     for (const MidiPortInfo& port : ports) {
-        if (!isProductPortName(port.name)) snapshot.push_back(direction + port.identifier);
+        if (!isProductPortName(port.name.c_str())) snapshot.push_back(direction + port.identifier);
     }
 }
 

@@ -35,7 +35,7 @@ void MidiEngine::handleIncomingMidiMessage(const MidiInputPort& source, const ui
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
         // Messages from our own virtual input carry no device name.
-        const char* device = isProductPortName(source.name()) ? nullptr : source.name().c_str();
+        const char* device = isProductPortName(source.name().c_str()) ? nullptr : source.name().c_str();
         state_.dispatchMessage(bytes, size, device);
         if (message.kind == Kind::NoteOn) processMidiLearn(message, device);
         traceMessage(message, source);

@@ -72,7 +72,7 @@ void MidiEngine::closeVanishedInputs(const std::vector<MidiPortInfo>& listed) {
 
 void MidiEngine::openNewInputs(const std::vector<MidiPortInfo>& listed) {
     for (const MidiPortInfo& port : listed) {
-        if (isProductPortName(port.name) || openInputs_.count(port.identifier) != 0) continue;
+        if (isProductPortName(port.name.c_str()) || openInputs_.count(port.identifier) != 0) continue;
         if (auto input = ports_->openInput(port, *this)) {
             openInputs_[port.identifier] = std::move(input);
         }
@@ -95,7 +95,7 @@ std::vector<MidiEngine::OpenOutput> MidiEngine::takeVanishedOutputs(
 
 void MidiEngine::openNewOutputs(const std::vector<MidiPortInfo>& listed) {
     for (const MidiPortInfo& port : listed) {
-        if (isProductPortName(port.name) || openOutputs_.count(port.identifier) != 0) continue;
+        if (isProductPortName(port.name.c_str()) || openOutputs_.count(port.identifier) != 0) continue;
         if (auto output = ports_->openOutput(port)) {
             openOutputs_[port.identifier] = OpenOutput{port.name, std::move(output)};
         }

@@ -10,7 +10,9 @@ constexpr char kVirtualPortName[] = "PadChorus";
 constexpr size_t kVirtualPortPrefix = sizeof(kVirtualPortName) - 1;
 constexpr size_t kDeviceNameCompare = 63;
 
-bool hasName(const char* device) { return device != nullptr && device[0] != '\0'; }
+bool hasName(const char* device) {
+    return device != nullptr && device[0] != '\0';
+}
 
 bool namesVirtualPort(const char* setting) {
     return std::strncmp(setting, kVirtualPortName, kVirtualPortPrefix) == 0;
@@ -18,11 +20,14 @@ bool namesVirtualPort(const char* setting) {
 
 }  // namespace
 
+bool isProductPortName(const char* portName) {
+    return portName != nullptr && std::strstr(portName, kVirtualPortName) != nullptr;
+}
+
 bool portFilterAccepts(const char* setting, const char* sourceDevice) {
     if (setting[0] == '\0') return true;
     if (namesVirtualPort(setting)) return !hasName(sourceDevice);
-    return hasName(sourceDevice) &&
-           std::strncmp(setting, sourceDevice, kDeviceNameCompare) == 0;
+    return hasName(sourceDevice) && std::strncmp(setting, sourceDevice, kDeviceNameCompare) == 0;
 }
 
 bool acceptsDevice(const ControllerConfig& controller, const char* sourceDevice) {

@@ -9,6 +9,10 @@ namespace padchorus {
 // (a message without a source name), anything else must equal the source name.
 bool portFilterAccepts(const char* setting, const char* sourceDevice);
 
+// Ports whose name holds "PadChorus" are the program's own (or another instance's): they are
+// never opened, and a message from one counts as coming from the program's own port.
+bool isProductPortName(const char* portName);
+
 // Whether a controller listens to a message from this source. An empty inputDevice matches
 // nothing, so a controller can be parked without disabling it.
 bool acceptsDevice(const ControllerConfig& controller, const char* sourceDevice);

@@ -383,3 +383,18 @@ TEST_F(NoteRouting, AControllerOnANamedPortIgnoresTheVirtualPort) {
 
 }  // namespace
 }  // namespace padchorus::test
+
+namespace padchorus::test {
+namespace {
+
+TEST(ProductPortName, IsAnyPortWhoseNameHoldsPadChorusCaseSensitively) {
+    for (const char* name : {"PadChorus", "PadChorus in", "Client:PadChorus out", "xPadChorus"}) {
+        EXPECT_TRUE(isProductPortName(name)) << name;
+    }
+    for (const char* name : {"padchorus", "Pad Chorus", "", static_cast<const char*>(nullptr)}) {
+        EXPECT_FALSE(isProductPortName(name)) << (name ? name : "null");
+    }
+}
+
+}  // namespace
+}  // namespace padchorus::test

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <memory>
 
+#include "DeviceMatch.h"
 #include "EngineState.h"
 
 namespace padchorus {
@@ -15,7 +16,7 @@ constexpr uint32_t kReleaseTailMs = 5000;
 
 // The host names the source port only when it is not one of the program's own ports.
 const char* sourceName(const InputEvent& event) {
-    if (event.device.empty() || event.device.find("PadChorus") != std::string::npos) {
+    if (event.device.empty() || isProductPortName(event.device.c_str())) {
         return nullptr;
     }
     return event.device.c_str();
