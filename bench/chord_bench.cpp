@@ -1,26 +1,14 @@
 #include <benchmark/benchmark.h>
 
+#include "CountingMidi.h"
 #include "EngineState.h"
 
 namespace padchorus {
 namespace {
 
-class SilentMidi : public MidiInterface {
-public:
-    void noteOn(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void noteOff(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void controlChange(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void channelPressure(uint8_t, uint8_t, const char*) override { ++sends; }
-    uint32_t millis() override { return now; }
-    void flush() override {}
-
-    uint32_t now = 10000;
-    long sends = 0;
-};
-
 // The heaviest chord input: a latched seven-note chord with passthrough, two mirrors and
 // root detection, replaced by another one on every iteration.
-EngineState& latchedEngine(SilentMidi& midi, uint16_t debounceMs) {
+EngineState& latchedEngine(CountingMidi& midi, uint16_t debounceMs) {
     static EngineState engine;
     engine.config.resetToDefaults();
     engine.config.chordLatchMode = 1;
@@ -38,7 +26,7 @@ EngineState& latchedEngine(SilentMidi& midi, uint16_t debounceMs) {
     return engine;
 }
 
-void playChord(EngineState& engine, SilentMidi& midi, const uint8_t (&chord)[7]) {
+void playChord(EngineState& engine, CountingMidi& midi, const uint8_t (&chord)[7]) {
     for (uint8_t note : chord) engine.core.handleNoteOn(1, note, 100, nullptr);
     for (uint8_t note : chord) engine.core.handleNoteOff(1, note, 0, nullptr);
     for (int ms = 0; ms < 50; ++ms) {
@@ -48,7 +36,7 @@ void playChord(EngineState& engine, SilentMidi& midi, const uint8_t (&chord)[7])
 }
 
 void changeChords(benchmark::State& state, uint16_t debounceMs) {
-    SilentMidi midi;
+    CountingMidi midi;
     EngineState& engine = latchedEngine(midi, debounceMs);
     constexpr uint8_t kMajor[7] = {48, 52, 55, 59, 62, 65, 69};
     constexpr uint8_t kMinor[7] = {45, 48, 52, 55, 59, 62, 65};

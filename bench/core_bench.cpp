@@ -3,27 +3,15 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "CountingMidi.h"
 #include "EngineState.h"
 
 namespace padchorus {
 namespace {
 
-class SilentMidi : public MidiInterface {
-public:
-    void noteOn(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void noteOff(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void controlChange(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void channelPressure(uint8_t, uint8_t, const char*) override { ++sends; }
-    uint32_t millis() override { return now; }
-    void flush() override {}
-
-    uint32_t now = 10000;
-    long sends = 0;
-};
-
 // The default configuration plus one drum pad playing the second chord tone, with every
 // note of the pad's channel also connected, so that the tables can be filled from MIDI.
-EngineState& engineWithChord(SilentMidi& midi) {
+EngineState& engineWithChord(CountingMidi& midi) {
     static EngineState engine;
     engine.config.resetToDefaults();
     ControllerConfig& drums = engine.config.controllers[1];
@@ -37,7 +25,7 @@ EngineState& engineWithChord(SilentMidi& midi) {
 }
 
 void BM_OnePadHit(benchmark::State& state) {
-    SilentMidi midi;
+    CountingMidi midi;
     EngineState& engine = engineWithChord(midi);
     for (auto _ : state) {
         engine.core.handleNoteOn(10, 40, 100, nullptr);
@@ -53,7 +41,7 @@ BENCHMARK(BM_OnePadHit);
 
 // Every table full at once: 64 sounding notes, 64 queued notes that must each steal a
 // slot, 32 release requests, and a strum of the whole chord, all due in the same tick.
-void fillEveryTable(EngineState& engine, SilentMidi& midi) {
+void fillEveryTable(EngineState& engine, CountingMidi& midi) {
     for (uint8_t n = 0; n < 64; ++n) engine.core.handleNoteOn(10, uint8_t(n + 64), 100, nullptr);
     engine.tick();
     for (uint8_t n = 0; n < 64; ++n) engine.core.handleNoteOn(10, n, 100, nullptr);
@@ -64,7 +52,7 @@ void fillEveryTable(EngineState& engine, SilentMidi& midi) {
 }
 
 void BM_WorstCaseTick(benchmark::State& state) {
-    SilentMidi midi;
+    CountingMidi midi;
     EngineState& engine = engineWithChord(midi);
     fillEveryTable(engine, midi);
     const EngineCore prepared = engine.core;
@@ -85,7 +73,7 @@ void BM_WorstCaseTick(benchmark::State& state) {
 BENCHMARK(BM_WorstCaseTick)->UseManualTime();
 
 void BM_IdleTick(benchmark::State& state) {
-    SilentMidi midi;
+    CountingMidi midi;
     EngineState& engine = engineWithChord(midi);
     for (auto _ : state) {
         ++midi.now;

@@ -1,26 +1,14 @@
 #include <benchmark/benchmark.h>
 
+#include "CountingMidi.h"
 #include "Looper.h"
 
 namespace padchorus {
 namespace {
 
-class SilentMidi : public MidiInterface {
-public:
-    void noteOn(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void noteOff(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void controlChange(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void channelPressure(uint8_t, uint8_t, const char*) override { ++sends; }
-    uint32_t millis() override { return now; }
-    void flush() override {}
-
-    uint32_t now = 10000;
-    long sends = 0;
-};
-
 // A loop of lengthMs whose 2048 events (note-on and note-off pairs) are spread evenly
 // over it, closed and ticked once so that playback has its reference.
-Looper& fullLoop(SilentMidi& midi, uint32_t lengthMs, uint8_t decay) {
+Looper& fullLoop(CountingMidi& midi, uint32_t lengthMs, uint8_t decay) {
     static Looper looper;
     Config config;
     config.looperEnabled = true;
@@ -44,7 +32,7 @@ Looper& fullLoop(SilentMidi& midi, uint32_t lengthMs, uint8_t decay) {
 
 // The cost the looper adds to every 1 ms tick with its list full.
 void BM_LooperTickFullList(benchmark::State& state) {
-    SilentMidi midi;
+    CountingMidi midi;
     Looper& looper = fullLoop(midi, 4000, 0);
     for (auto _ : state) {
         ++midi.now;
@@ -57,7 +45,7 @@ BENCHMARK(BM_LooperTickFullList);
 // A tick that crosses the loop's end: the rest of the pass, the wrap and a frippertronics
 // pass over the full list (at 100 % nothing leaves it, so every iteration does the same).
 void BM_LooperWrapWithFrippertronics(benchmark::State& state) {
-    SilentMidi midi;
+    CountingMidi midi;
     Looper& looper = fullLoop(midi, 4000, 100);
     for (auto _ : state) {
         midi.now += 4000;
@@ -70,7 +58,7 @@ BENCHMARK(BM_LooperWrapWithFrippertronics);
 // The catch-up after the clock stalled for a second with the shortest loop: 100 passes in
 // one tick.
 void BM_LooperCatchUpAfterOneSecondStall(benchmark::State& state) {
-    SilentMidi midi;
+    CountingMidi midi;
     Looper& looper = fullLoop(midi, 10, 0);
     for (auto _ : state) {
         midi.now += 1000;

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "CountingMidi.h"
 #include "EngineState.h"
 
 // Every allocation of the process passes through here; the test counts those made while the
@@ -22,35 +23,31 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete[](void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
 
 namespace padchorus {
 namespace {
 
-// Counts sends without storing them, so the output itself never allocates.
-class CountingMidi : public MidiInterface {
-public:
-    void noteOn(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void noteOff(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void controlChange(uint8_t, uint8_t, uint8_t, const char*) override { ++sends; }
-    void channelPressure(uint8_t, uint8_t, const char*) override { ++sends; }
-    uint32_t millis() override { return now; }
-    void flush() override {}
-
-    uint32_t now = 5000;
-    long sends = 0;
-};
-
 void addEveryPadAction(ControllerConfig& controller, uint8_t firstNote) {
     for (int action = 0; action <= static_cast<int>(PadAction::CHORD_ITER4_DOWN); ++action) {
         if (action == static_cast<int>(PadAction::PANIC)) continue;  // keeps the stream busy
-        PadConfig* pad = addPad(controller, "pad", uint8_t(firstNote + action % 32),
-                                static_cast<PadAction>(action), uint8_t(1 + action % 7),
-                                uint8_t(action % 10));
+        PadConfig* pad =
+            addPad(controller, "pad", uint8_t(firstNote + action % 32),
+                   static_cast<PadAction>(action), uint8_t(1 + action % 7), uint8_t(action % 10));
         if (!pad) return;
         pad->octave = static_cast<OctaveShift>(action % 5 - 2);
         pad->octaveProbability = uint8_t(action * 7 % 101);
@@ -82,11 +79,11 @@ void buildBusyConfiguration(Config& config) {
     config.looperDoubleTaps[0] = LooperControl{true, 15, 80, LooperAction::STOP};
     config.looperDoubleTapCount = 1;
 
-    ControllerConfig* bass = addController(config, "Bass", 11, 4, DurationMode::GATE,
-                                           MappingMode::DRUM_MAP, 0);
+    ControllerConfig* bass =
+        addController(config, "Bass", 11, 4, DurationMode::GATE, MappingMode::DRUM_MAP, 0);
     addEveryPadAction(*bass, 30);
-    ControllerConfig* drums = addController(config, "Zones", 12, 5, DurationMode::EXPRESSIVE,
-                                            MappingMode::DRUM_MAP, 4);
+    ControllerConfig* drums =
+        addController(config, "Zones", 12, 5, DurationMode::EXPRESSIVE, MappingMode::DRUM_MAP, 4);
     drums->passthroughEnabled = true;
     addEveryPadAction(*drums, 40);
     for (int n = 0; n < 128; ++n) drums->connections[n] = Connection{uint8_t(n), uint8_t(n), 0};
@@ -98,13 +95,13 @@ void buildBusyConfiguration(Config& config) {
     for (int n = 0; n < 12; ++n) remap->connections[n] = Connection{uint8_t(n), uint8_t(60 + n), 0};
     remap->connectionCount = 12;
 
-    ControllerConfig* strum = addController(config, "Strum", 14, 7, DurationMode::PASSTHROUGH,
-                                            MappingMode::DRUM_MAP, 0);
+    ControllerConfig* strum =
+        addController(config, "Strum", 14, 7, DurationMode::PASSTHROUGH, MappingMode::DRUM_MAP, 0);
     strum->actionCategory = ActionCategory::CC_STRUM;
     strum->strumVolumeCC = 7;
 
-    ControllerConfig* router = addController(config, "Router", 14, 8, DurationMode::PASSTHROUGH,
-                                             MappingMode::DRUM_MAP, 0);
+    ControllerConfig* router =
+        addController(config, "Router", 14, 8, DurationMode::PASSTHROUGH, MappingMode::DRUM_MAP, 0);
     router->actionCategory = ActionCategory::CC_ROUTER;
     router->ccRoutes[0] = CCRoute{14, 74, 75, true, 0xFFFF};
     router->ccRoutes[1] = CCRoute{0, 11, 12, false, 0x0005};
@@ -119,13 +116,13 @@ void buildBusyConfiguration(Config& config) {
     convert->ccToNoteRules[0] = CCToNoteRule{21, 22, 120};
     convert->ccToNoteRuleCount = 1;
 
-    ControllerConfig* types = addController(config, "Types", 12, 10, DurationMode::PASSTHROUGH,
-                                            MappingMode::DRUM_MAP, 0);
+    ControllerConfig* types =
+        addController(config, "Types", 12, 10, DurationMode::PASSTHROUGH, MappingMode::DRUM_MAP, 0);
     types->actionCategory = ActionCategory::CHORD_CTRL;
     addEveryPadAction(*types, 40);
 
-    ControllerConfig* mirror = addController(config, "Mirror", 0, 11, DurationMode::PASSTHROUGH,
-                                             MappingMode::DRUM_MAP, 0);
+    ControllerConfig* mirror =
+        addController(config, "Mirror", 0, 11, DurationMode::PASSTHROUGH, MappingMode::DRUM_MAP, 0);
     mirror->actionCategory = ActionCategory::CHORD_MIRROR;
     mirror->noteRangeMin = 48;
     mirror->noteRangeMax = 71;
