@@ -58,6 +58,23 @@ struct ReleaseRequest {
     uint8_t inUse = 0;
 };
 
+// A set of (source channel 1..16, source note) pairs as bits, cheap to clear on every tick.
+// Channels outside 1..16 (untracked or control-change sources) are never members.
+class SourceSet {
+public:
+    void add(uint8_t channel, uint8_t note) {
+        if (channel >= 1 && channel <= kChannels) bits_[channel][(note & 127) >> 5] |= bit(note);
+    }
+    bool contains(uint8_t channel, uint8_t note) const {
+        return channel >= 1 && channel <= kChannels &&
+               (bits_[channel][(note & 127) >> 5] & bit(note));
+    }
+
+private:
+    static uint32_t bit(uint8_t note) { return 1u << (note & 31); }
+    uint32_t bits_[kChannels + 1][4] = {};
+};
+
 // A pad test has no note-off of its own; this stands in for the one a player would send.
 struct PadTestRelease {
     uint32_t dueTime = 0;

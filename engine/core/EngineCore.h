@@ -133,8 +133,7 @@ private:
     void flushQueue();
     void expireNotes(uint32_t now);
     void fireStrumSteps(uint32_t now);
-    bool strumPendingFor(uint8_t sourceNote, uint8_t sourceChannel) const;
-    bool queuedFor(uint8_t sourceNote, uint8_t sourceChannel) const;
+    void markSourcesStillStarting(SourceSet& busy) const;
     int stealActiveSlot();
     void fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t sourceNote,
                         uint8_t sourceChannel, DurationMode durationMode, const char* outputDevice);

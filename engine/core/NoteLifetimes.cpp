@@ -151,33 +151,26 @@ void EngineCore::serviceReleaseAll() {
     releaseAllRequested_ = false;
 }
 
-bool EngineCore::strumPendingFor(uint8_t sourceNote, uint8_t sourceChannel) const {
+// A release waits while its source still has notes to start: a strum step not yet due, or a
+// queued note (a pad hit and released within one millisecond), so that those notes are
+// stopped too once they have been sent.
+void EngineCore::markSourcesStillStarting(SourceSet& busy) const {
     for (const StrumStep& step : strums_) {
-        if (step.pending && step.sourceNote == sourceNote && step.sourceChannel == sourceChannel) {
-            return true;
-        }
+        if (step.pending) busy.add(step.sourceChannel, step.sourceNote);
     }
-    return false;
-}
-
-// A pad released before the tick that sends its note (e-drums often send both in the same
-// millisecond) must still stop that note, on the tick after it was sent.
-bool EngineCore::queuedFor(uint8_t sourceNote, uint8_t sourceChannel) const {
     for (const QueuedNote& queued : queue_) {
-        if (queued.inUse && queued.sourceNote == sourceNote &&
-            queued.sourceChannel == sourceChannel) {
-            return true;
-        }
+        if (queued.inUse) busy.add(queued.sourceChannel, queued.sourceNote);
     }
-    return false;
 }
 
 void EngineCore::serviceReleaseRequests() {
+    bool anyRequest = false;
+    for (const ReleaseRequest& request : releases_) anyRequest = anyRequest || request.inUse;
+    if (!anyRequest) return;
+    SourceSet busy;
+    markSourcesStillStarting(busy);
     for (ReleaseRequest& request : releases_) {
-        if (!request.inUse || strumPendingFor(request.sourceNote, request.sourceChannel) ||
-            queuedFor(request.sourceNote, request.sourceChannel)) {
-            continue;
-        }
+        if (!request.inUse || busy.contains(request.sourceChannel, request.sourceNote)) continue;
         for (ActiveNote& note : active_) {
             if (!note.active || !note.endsOnRelease || note.sourceNote != request.sourceNote ||
                 note.sourceChannel != request.sourceChannel) {
