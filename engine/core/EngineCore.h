@@ -134,7 +134,11 @@ private:
     void expireNotes(uint32_t now);
     void fireStrumSteps(uint32_t now);
     void markSourcesStillStarting(SourceSet& busy) const;
-    int stealActiveSlot();
+    int stealActiveSlot(int& firstFree);
+    int stealActiveSlot() {
+        int firstFree = 0;
+        return stealActiveSlot(firstFree);
+    }
     void fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t sourceNote,
                         uint8_t sourceChannel, DurationMode durationMode, const char* outputDevice);
     void clearNoteTables();

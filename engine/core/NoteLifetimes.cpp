@@ -61,13 +61,21 @@ void EngineCore::registerTimedNote(uint8_t note, uint8_t channel, uint32_t durat
                       outputDevice};
 }
 
-// The first free slot, or the one that would end first, stopped at once.
-int EngineCore::stealActiveSlot() {
+// The first free slot at or after firstFree, or the one that would end first, stopped at once.
+// A caller filling several slots in a row passes the same firstFree so that each search
+// starts where the last one ended: slots before it are known to be taken.
+int EngineCore::stealActiveSlot(int& firstFree) {
+    for (; firstFree < kActiveNoteSlots; ++firstFree) {
+        if (!active_[firstFree].active) return firstFree++;
+    }
     int victim = 0;
-    for (int i = 0; i < kActiveNoteSlots; ++i) {
-        if (!active_[i].active) return i;
+    int32_t victimLeft = static_cast<int32_t>(active_[0].endTime - now_);
+    for (int i = 1; i < kActiveNoteSlots; ++i) {
         const int32_t left = static_cast<int32_t>(active_[i].endTime - now_);
-        if (left < static_cast<int32_t>(active_[victim].endTime - now_)) victim = i;
+        if (left < victimLeft) {
+            victim = i;
+            victimLeft = left;
+        }
     }
     ActiveNote& stolen = active_[victim];
     output_->noteOff(stolen.note, 0, stolen.channel, stolen.outputDevice);
@@ -187,10 +195,11 @@ void EngineCore::serviceReleaseRequests() {
 // A stolen slot is freed before the new note starts, so that stealing a note of the same
 // pitch and channel can never silence the note that replaces it.
 void EngineCore::flushQueue() {
+    int firstFree = 0;
     for (QueuedNote& queued : queue_) {
         if (!queued.inUse) continue;
         const bool tracked = queued.sourceChannel != kUntrackedChannel;
-        const int slot = tracked ? stealActiveSlot() : -1;
+        const int slot = tracked ? stealActiveSlot(firstFree) : -1;
         output_->noteOn(queued.note, queued.velocity, queued.outputChannel, queued.outputDevice);
         if (!looperReplay_) recordNoteOn(queued.note, queued.velocity, queued.outputChannel);
         if (tracked) {
@@ -211,9 +220,10 @@ void EngineCore::expireNotes(uint32_t now) {
 }
 
 void EngineCore::fireStrumSteps(uint32_t now) {
+    int firstFree = 0;
     for (StrumStep& step : strums_) {
         if (!step.pending || !reached(now, step.dueTime)) continue;
-        const int slot = stealActiveSlot();
+        const int slot = stealActiveSlot(firstFree);
         output_->noteOn(step.note, step.velocity, step.outputChannel, step.outputDevice);
         recordNoteOn(step.note, step.velocity, step.outputChannel);
         fillActiveNote(slot, step.note, step.outputChannel, step.sourceNote, step.sourceChannel,
