@@ -17,6 +17,17 @@ async function openWith(fields) {
 }
 
 const body = (ed) => ed.card(0).locator('.tcard-body');
+
+// The rule list is rebuilt just after a click (on a zero-delay timer), not during it, so a
+// count taken at once may still see the old list: wait up to 5 s for the expected count.
+async function settledCount(locator, expected = 0) {
+  for (let waited = 0; waited < 5000; waited += 20) {
+    const count = await locator.count();
+    if (count === expected) return count;
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+  return locator.count();
+}
 const route = (ed, i) => ed.card(0).locator(`[data-rule-box="${i}"]`);
 
 describe('CC Router', () => {
@@ -70,7 +81,7 @@ describe('CC Router', () => {
     const ed = await openWith({ actionCategory: 'CC_ROUTER' });
     for (let i = 0; i < 8; i++) await body(ed).locator('[data-act="route-add"]').click();
     assert.equal(await ed.state(() => transformers[0].ccRoutes.length), 8);
-    assert.equal(await body(ed).locator('[data-act="route-add"]').count(), 0);
+    assert.equal(await settledCount(body(ed).locator('[data-act="route-add"]')), 0);
     await ed.close();
   });
 
@@ -115,7 +126,7 @@ describe('Note/CC Convert', () => {
     const ed = await openWith({ actionCategory: 'NOTE_CC_CONVERT', noteToCCRules: n2c, ccToNoteRules: c2n });
     await body(ed).locator('[data-act="n2c-add"]').click();
     await body(ed).locator('[data-act="c2n-add"]').click();
-    assert.equal(await body(ed).locator('[data-act="n2c-add"], [data-act="c2n-add"]').count(), 0);
+    assert.equal(await settledCount(body(ed).locator('[data-act="n2c-add"], [data-act="c2n-add"]')), 0);
     assert.deepEqual(await ed.state(() => [transformers[0].noteToCCRules.length, transformers[0].ccToNoteRules.length]), [48, 8]);
     await ed.close();
   });
