@@ -7,11 +7,6 @@ namespace {
 
 constexpr uint8_t kSustainController = 64;
 
-int controllerCount(const Config& config) {
-    if (config.controllerCount < 0) return 0;
-    return config.controllerCount > kMaxControllers ? kMaxControllers : config.controllerCount;
-}
-
 bool isMirror(const ControllerConfig& controller) {
     return controller.enabled && controller.actionCategory == ActionCategory::CHORD_MIRROR;
 }

@@ -11,17 +11,6 @@ constexpr uint8_t kModWheel = 1;
 constexpr uint8_t kToggleOnValue = 107;
 constexpr uint8_t kFixedConversionVelocity = 100;
 
-int controllerCount(const Config& config) {
-    const int32_t count = config.controllerCount;
-    if (count < 0) return 0;
-    return count > kMaxControllers ? kMaxControllers : count;
-}
-
-int clamped(int32_t count, int capacity) {
-    if (count < 0) return 0;
-    return count > capacity ? capacity : count;
-}
-
 bool isConverter(const ControllerConfig& controller) {
     return controller.enabled && controller.actionCategory == ActionCategory::NOTE_CC_CONVERT;
 }
@@ -177,7 +166,7 @@ void EngineCore::routeControlChange(uint8_t channel, uint8_t number, uint8_t val
             !acceptsDevice(controller, sourceDevice)) {
             continue;
         }
-        const int routes = clamped(controller.ccRouteCount, kMaxCCRoutes);
+        const int routes = clampedCount(controller.ccRouteCount, kMaxCCRoutes);
         for (int r = 0; r < routes; ++r) {
             const CCRoute& route = controller.ccRoutes[r];
             if ((route.inChannel != 0 && route.inChannel != channel) || route.inCC != number) {
@@ -212,7 +201,7 @@ void EngineCore::applyConversionVolume(uint8_t channel, uint8_t number, uint8_t 
         if (!isConverter(controller) || !controllerListens(controller, channel, sourceDevice)) {
             continue;
         }
-        const int rules = clamped(controller.ccToNoteRuleCount, kMaxCCToNoteRules);
+        const int rules = clampedCount(controller.ccToNoteRuleCount, kMaxCCToNoteRules);
         for (int r = 0; r < rules; ++r) {
             const uint8_t volumeCC = controller.ccToNoteRules[r].volumeCC;
             if (volumeCC != 0 && volumeCC == number) controlChange_.conversionVolume[i] = value;
@@ -229,7 +218,7 @@ void EngineCore::controlChangeToNote(uint8_t channel, uint8_t number, uint8_t va
         if (!isConverter(controller) || !controllerListens(controller, channel, sourceDevice)) {
             continue;
         }
-        const int rules = clamped(controller.ccToNoteRuleCount, kMaxCCToNoteRules);
+        const int rules = clampedCount(controller.ccToNoteRuleCount, kMaxCCToNoteRules);
         for (int r = 0; r < rules; ++r) {
             const CCToNoteRule& rule = controller.ccToNoteRules[r];
             if (rule.inCC != number) continue;

@@ -22,6 +22,17 @@ constexpr int kNotes = 128;
 constexpr uint32_t kPassthroughSafetyMs = 30000;
 constexpr uint32_t kTriggeredPadLifeMs = 250;
 
+// A list count read from the configuration, kept within its table: the reader keeps counts in
+// range, but the core must not index past a table whatever it is given.
+inline int clampedCount(int32_t count, int capacity) {
+    if (count < 0) return 0;
+    return count > capacity ? capacity : count;
+}
+
+inline int controllerCount(const Config& config) {
+    return clampedCount(config.controllerCount, kMaxControllers);
+}
+
 struct QueuedNote {
     uint8_t note = 0;
     uint8_t velocity = 0;

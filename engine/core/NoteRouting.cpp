@@ -7,11 +7,6 @@ namespace padchorus {
 
 namespace {
 
-int clampedCount(int32_t count, int capacity) {
-    if (count < 0) return 0;
-    return count > capacity ? capacity : count;
-}
-
 const Connection* findConnection(const ControllerConfig& controller, uint8_t inNote) {
     for (int i = 0; i < controller.connectionCount && i < kMaxConnections; ++i) {
         if (controller.connections[i].inNote == inNote) return &controller.connections[i];
@@ -45,7 +40,7 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
     if (channel >= 1 && channel <= kChannels) {
         zoneAtNoteOn_[channel][note & 127] = zones_[channel];
     }
-    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    const int count = controllerCount(*config_);
     for (int i = 0; i < count; ++i) {
         const ControllerConfig& controller = config_->controllers[i];
         if (isNoteCategory(controller.actionCategory) &&
@@ -72,7 +67,7 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
         }
         return;
     }
-    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    const int count = controllerCount(*config_);
     for (int i = 0; i < count; ++i) {
         const ControllerConfig& controller = config_->controllers[i];
         if (isNoteCategory(controller.actionCategory) &&
@@ -84,7 +79,7 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
 
 void EngineCore::handleChannelPressure(uint8_t channel, uint8_t value, const char* sourceDevice) {
     if (!config_) return;
-    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    const int count = controllerCount(*config_);
     for (int i = 0; i < count; ++i) {
         const ControllerConfig& controller = config_->controllers[i];
         if (!isNoteCategory(controller.actionCategory) ||
@@ -273,7 +268,7 @@ void EngineCore::padNoteOff(const ControllerConfig& controller, int index, uint8
 
 void EngineCore::routeChordTypePads(uint8_t channel, uint8_t note, const char* sourceDevice) {
     if (!config_->chordExpandEnabled) return;
-    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    const int count = controllerCount(*config_);
     for (int i = 0; i < count; ++i) {
         const ControllerConfig& controller = config_->controllers[i];
         if (controller.actionCategory == ActionCategory::CHORD_CTRL &&
@@ -285,7 +280,7 @@ void EngineCore::routeChordTypePads(uint8_t channel, uint8_t note, const char* s
 
 void EngineCore::routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t velocity,
                                           const char* sourceDevice) {
-    const int count = clampedCount(config_->controllerCount, kMaxControllers);
+    const int count = controllerCount(*config_);
     for (int i = 0; i < count; ++i) {
         const ControllerConfig& controller = config_->controllers[i];
         if (controller.actionCategory != ActionCategory::NOTE_CC_CONVERT ||
