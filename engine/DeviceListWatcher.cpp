@@ -23,6 +23,10 @@ void appendForeignPorts(std::vector<std::string>& snapshot, const std::vector<Mi
 DeviceListWatcher::DeviceListWatcher(MidiPortSystem& ports, std::function<void()> onChange)
     : ports_(ports), onChange_(std::move(onChange)) {
     if (QCoreApplication::instance() == nullptr) return;
+    if (ports_.watchPortChanges([this] {
+            if (!cancelled_) onChange_();
+        }))
+        return;
     lastSnapshot_ = snapshot();
     timer_ = std::make_unique<QTimer>();
     QObject::connect(timer_.get(), &QTimer::timeout, [this] { check(); });
@@ -34,6 +38,7 @@ DeviceListWatcher::~DeviceListWatcher() {
 }
 
 void DeviceListWatcher::cancel() {
+    cancelled_ = true;
     timer_.reset();
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,14 @@ public:
     virtual std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
                                                               MidiInputReceiver& receiver) = 0;
     virtual std::unique_ptr<MidiOutputPort> createVirtualOutput(const std::string& name) = 0;
+
+    // A port layer that hears of port changes from the system itself keeps the handler, calls
+    // it on the message thread after each change and returns true; the engine then does not
+    // compare the port lists once a second. Ports of this program do not count as changes.
+    virtual bool watchPortChanges(std::function<void()> handler) {
+        (void)handler;
+        return false;
+    }
 };
 
 }  // namespace padchorus
