@@ -38,7 +38,8 @@ protected:
 
 TEST_F(MidiEngineConfig, firstStartUsesTheDefaultsWithoutAlertOrFile) {
     bool alerted = false;
-    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_),
+                                           std::unique_ptr<EngineTimer>(timer_));
     engine_->setOnConfigLoadError([&] { alerted = true; });
     engine_->start();
     deliverPostedReports();
@@ -50,7 +51,8 @@ TEST_F(MidiEngineConfig, firstStartUsesTheDefaultsWithoutAlertOrFile) {
 TEST_F(MidiEngineConfig, anUnreadableFileAlertsStartsWithDefaultsAndIsLeftAlone) {
     writeConfigFile("nonsense");
     bool alerted = false;
-    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_),
+                                           std::unique_ptr<EngineTimer>(timer_));
     engine_->setOnConfigLoadError([&] { alerted = true; });
     engine_->start();
     deliverPostedReports();

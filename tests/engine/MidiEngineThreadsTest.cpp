@@ -61,7 +61,7 @@ protected:
 };
 
 TEST_F(MidiEngineThreads, manyMidiThreadsTheTimerAndConfigurationChangesShareTheEngineSafely) {
-    startEngine();
+    startEngineWithRealTimer();
     engine_->setOnMidiTrace(
         [this](const std::string&, int, int, int, const std::string&) { ++reports_; });
     engine_->setOnMidiLearn([this](int) { ++reports_; });
