@@ -4,9 +4,10 @@
 // - idle CPU: the share of one core the started engine uses while nothing plays;
 // - ticks and input while saving: how late each 1 ms tick runs against its deadline, and
 //   the time from the input callback's entry to the send of a passthrough note, while the
-//   message thread saves a configuration of about 64 KB twenty times a second. Both ways
-//   side by side: "lockedSave" holds the engine lock for the whole parse, rebuild and file
-//   write, "shortLock" is the engine's setConfigJson.
+//   message thread saves a configuration of about 64 KB twenty times a second, side by
+//   side: "save:0" holds the engine lock for the whole parse, rebuild and file write (as
+//   every save once did), "save:1" is the engine's setConfigJson, "save:2" saves nothing
+//   and shows what the machine itself adds; swap_max_us is the longest lock hold of a swap.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -229,6 +230,26 @@ void saveHoldingTheLock(MidiEngine& engine, const std::string& text) {
     });
 }
 
+// How long the engine lock is held to swap a configuration in: the rebuild that
+// setConfigJson does under the lock, timed on its own.
+double longestSwapUs(MidiEngine& engine, const std::string& text) {
+    auto next = std::make_unique<Config>();
+    next->resetToDefaults();
+    readConfigJson(*next, text.data(), text.size());
+    double longest = 0;
+    for (int swap = 0; swap < 20; ++swap) {
+        const auto start = Clock::now();
+        engine.withLockedState([&](EngineState& state, RtMidiInterface& output) {
+            state.core.panic();
+            state.config = *next;
+            state.applyConfiguration(output);
+        });
+        longest = std::max(longest,
+                           std::chrono::duration<double, std::micro>(Clock::now() - start).count());
+    }
+    return longest;
+}
+
 void playPassthroughNotes(MidiEngine& engine, TimedOutput& output, const std::atomic<bool>& done,
                           std::vector<double>& latenciesUs) {
     const BenchInput port("PadChorus");
@@ -245,7 +266,7 @@ void playPassthroughNotes(MidiEngine& engine, TimedOutput& output, const std::at
 
 void ticksAndInputWhileSaving(benchmark::State& state) {
     useScratchConfigFolder();
-    const bool shortLock = state.range(0) != 0;
+    const int64_t saveMode = state.range(0);
     const std::string text = largeConfigText();
     auto ports = std::make_unique<BenchPorts>();
     BenchPorts& portsRef = *ports;
@@ -255,6 +276,7 @@ void ticksAndInputWhileSaving(benchmark::State& state) {
     engine.start();
     engine.setConfigJson(text);
     portsRef.output->watchedStatus = kPassthroughStatus;
+    const double swapUs = longestSwapUs(engine, text);
 
     std::vector<double> inputUs;
     inputUs.reserve(20000);
@@ -264,11 +286,8 @@ void ticksAndInputWhileSaving(benchmark::State& state) {
         std::thread player([&] { playPassthroughNotes(engine, *portsRef.output, done, inputUs); });
         const auto end = Clock::now() + std::chrono::seconds(5);
         for (auto next = Clock::now(); next < end; next += std::chrono::milliseconds(50)) {
-            if (shortLock) {
-                engine.setConfigJson(text);
-            } else {
-                saveHoldingTheLock(engine, text);
-            }
+            if (saveMode == 0) saveHoldingTheLock(engine, text);
+            if (saveMode == 1) engine.setConfigJson(text);
             std::this_thread::sleep_until(next + std::chrono::milliseconds(50));
         }
         done = true;
@@ -277,6 +296,8 @@ void ticksAndInputWhileSaving(benchmark::State& state) {
     engine.stop();
     const std::vector<double>& ticks = timerRef.latenessUs();
     state.counters["document_bytes"] = static_cast<double>(text.size());
+    state.counters["config_bytes"] = static_cast<double>(sizeof(Config));
+    state.counters["swap_max_us"] = swapUs;
     state.counters["tick_late_p50_us"] = percentile(ticks, 0.5);
     state.counters["tick_late_p99_us"] = percentile(ticks, 0.99);
     state.counters["tick_late_max_us"] = percentile(ticks, 1.0);
@@ -285,9 +306,10 @@ void ticksAndInputWhileSaving(benchmark::State& state) {
     state.counters["input_max_us"] = percentile(inputUs, 1.0);
 }
 BENCHMARK(ticksAndInputWhileSaving)
-    ->ArgName("shortLock")
+    ->ArgName("save")
     ->Arg(0)
     ->Arg(1)
+    ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
 
