@@ -17,4 +17,8 @@ bool isProductPortName(const char* portName);
 // nothing, so a controller can be parked without disabling it.
 bool acceptsDevice(const ControllerConfig& controller, const char* sourceDevice);
 
+// Whether two output names reach the same port; null, empty and "PadChorus" all name the
+// default output.
+bool samePort(const char* device, const char* other);
+
 }  // namespace padchorus
