@@ -62,9 +62,9 @@ void EngineCore::attachLooper(Looper& looper) {
 }
 
 void EngineCore::setBassVoice(int controllerIndex, BassVoice* voice) {
-    if (controllerIndex >= 0 && controllerIndex < kMaxControllers) {
-        bassVoices_[controllerIndex] = voice;
-    }
+    if (controllerIndex < 0 || controllerIndex >= kMaxControllers) return;
+    bassVoices_[controllerIndex] = voice;
+    if (voice) voice->setCore(this);
 }
 
 uint8_t EngineCore::zoneForChannel(uint8_t channel) const {

@@ -318,15 +318,16 @@ void EngineCore::routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t
 void EngineCore::enqueueNote(uint8_t note, uint8_t velocity, uint8_t outputChannel,
                              uint8_t sourceNote, uint8_t sourceChannel, DurationMode durationMode,
                              const char* outputDevice) {
-    QueuedNote* slot = &queue_[0];
+    freeQueueSlot() = QueuedNote{note,         velocity, outputChannel, sourceNote, sourceChannel,
+                                 durationMode, 1,        outputDevice};
+}
+
+// The first free slot; when all are in use, slot 0 is overwritten.
+QueuedNote& EngineCore::freeQueueSlot() {
     for (QueuedNote& candidate : queue_) {
-        if (!candidate.inUse) {
-            slot = &candidate;
-            break;
-        }
+        if (!candidate.inUse) return candidate;
     }
-    *slot = QueuedNote{note,         velocity, outputChannel, sourceNote, sourceChannel,
-                       durationMode, 1,        outputDevice};
+    return queue_[0];
 }
 
 }  // namespace padchorus
