@@ -51,6 +51,7 @@ void EngineCore::retargetTransposition() {
     }
     chordOutputsAllOff();
     chord_->transpose(d);
+    forgetAllExpansionNotes();
     moveReleasesWithChord(notes, count, d);
     if (chordInput_.debounceOpen) moveDebounceWindow(d);
     for (int i = 0; i < count; ++i) {

@@ -96,6 +96,12 @@ void EngineCore::forgetExpansionNotes(uint8_t note) {
                 sizeof(chordInput_.expansionNotes[note]));
 }
 
+// Called wherever the chord is emptied or moved as a whole: an expansion remembered for a
+// key that no longer owns it would keep a later key's own note in the chord as "needed".
+void EngineCore::forgetAllExpansionNotes() {
+    std::memset(chordInput_.expansionNotes, kNoNote, sizeof(chordInput_.expansionNotes));
+}
+
 void EngineCore::revoiceChord() {
     uint8_t played[ChordSet::kMaxNotes];
     uint8_t velocities[ChordSet::kMaxNotes];
@@ -105,7 +111,7 @@ void EngineCore::revoiceChord() {
     chordOutputsAllOff();
     if (anyGateNoteSounding()) releaseAll();
     chord_->clear();
-    std::memset(chordInput_.expansionNotes, kNoNote, sizeof(chordInput_.expansionNotes));
+    forgetAllExpansionNotes();
     for (int i = 0; i < count; ++i) {
         chord_->add(played[i]);
         if (chordTypes_.currentType != kChordTypeOff) expandNote(played[i], velocities[i]);

@@ -92,9 +92,11 @@ void EngineCore::strumToChordTone(const ControllerConfig& controller, int index,
     lastNote = note;
     controlChange_.ccStrumLastChannel[index] = controller.outputChannel;
     controlChange_.ccStrumLastDevice[index] = controller.outputDevice;
-    enqueueNote(note, controlChange_.strumVolume[index], controller.outputChannel,
-                kControlChangeSource, kUntrackedChannel, DurationMode::GATE,
-                controller.outputDevice);
+    // A note-on with velocity 0 is a note-off to every receiver; a volume turned right down
+    // plays as softly as MIDI allows, as the converter's volume does.
+    const uint8_t volume = controlChange_.strumVolume[index];
+    enqueueNote(note, volume != 0 ? volume : 1, controller.outputChannel, kControlChangeSource,
+                kUntrackedChannel, DurationMode::GATE, controller.outputDevice);
     registerReplaceableNote(note, controller.outputChannel, controller.ccNoteDurationMs,
                             controller.outputDevice);
 }

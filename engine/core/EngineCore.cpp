@@ -75,10 +75,8 @@ uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
 void EngineCore::panic() {
     if (!config_) return;
     now_ = output_->millis();
-    chordInput_.debounceOpen = false;
-    std::memset(chordInput_.pendingMarks, 0, sizeof(chordInput_.pendingMarks));
-    std::memset(chordInput_.pendingVelocity, 0, sizeof(chordInput_.pendingVelocity));
-    std::memset(chordInput_.pendingNoteOff, 0, sizeof(chordInput_.pendingNoteOff));
+    keepReleasesOfClosedWindow();
+    discardDebounceWindow();
     silenceDevice(nullptr);
     silenceNamedOutputs();
     stopAllBassVoices();

@@ -166,7 +166,9 @@ private:
     void keepHeldChordInWindow();
     void changeChordDirectly(uint8_t note, uint8_t velocity);
     void releaseInWindow(uint8_t note);
+    void releaseExpansionsInWindow(uint8_t note);
     void discardDebounceWindow();
+    void keepReleasesOfClosedWindow();
     void releaseExpansionNotes(uint8_t note);
     void scheduleKeyRelease(uint8_t note);
     void releaseChordKey(uint8_t note);
@@ -209,6 +211,7 @@ private:
     void stopRootNote();
     void collectPlayedNotes(uint8_t notes[], uint8_t velocities[], int& count) const;
     void forgetExpansionNotes(uint8_t note);
+    void forgetAllExpansionNotes();
     bool chordNoteStillNeeded(uint8_t note, uint8_t releasedKey) const;
     bool isExpansionOfAnotherNote(uint8_t note, uint8_t ignoredKey = kNoNote) const;
 

@@ -60,7 +60,10 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
         return;
     }
     if (chordInputAccepts(channel, sourceDevice)) {
-        if (looperTransposeMode()) {
+        // A key ends what its note-on started: a chord key held while the looper's transpose
+        // mode was switched on would otherwise never leave the chord, nor a transpose key the
+        // transposition once the mode is off.
+        if (chordInput_.transposeKeys[note & 127]) {
             transposeKeyUp(note);
         } else {
             chordNoteUp(note);
