@@ -319,7 +319,8 @@ void EngineCore::sendPendingChordOutputs() {
     ChordInputState& state = chordInput_;
     for (int n = 0; n < kNotes; ++n) {
         const uint8_t note = static_cast<uint8_t>(n);
-        if (state.pendingNoteOff[n]) chordOutputOff(note);
+        // A released key whose note another key's expansion keeps in the chord sounds on.
+        if (state.pendingNoteOff[n] && !chord_->contains(note)) chordOutputOff(note);
         if (state.pendingVelocity[n] != 0) chordOutputOn(note, state.pendingVelocity[n]);
     }
     std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));

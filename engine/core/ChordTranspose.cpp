@@ -125,10 +125,15 @@ void EngineCore::replayChordOff(uint8_t note) {
         return;
     }
     chord_->remove(note);
+    // The replay's chord-off ends the root note, the note's expansions and a pedal bass note
+    // like a released key does; nothing else would end them once the loop stops.
+    chordInput_.rebuildRequested = true;
     const bool wasReplaying = looperReplay_;
     looperReplay_ = true;
+    if (config_->chordExpandEnabled) releaseExpansionNotes(note);
     chordOutputOff(note);
     looperReplay_ = wasReplaying;
+    if (chord_->empty() && chordInput_.heldCount == 0) bassReleasePedal();
 }
 
 }  // namespace padchorus

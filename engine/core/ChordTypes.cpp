@@ -108,6 +108,8 @@ void EngineCore::revoiceChord() {
     int count = 0;
     collectPlayedNotes(played, velocities, count);
     if (count == 0) return;
+    bool keptByWindow[ChordSet::kMaxNotes] = {};
+    takeChordOutOfWindow(played, count, keptByWindow);
     chordOutputsAllOff();
     if (anyGateNoteSounding()) releaseAll();
     chord_->clear();
@@ -116,12 +118,32 @@ void EngineCore::revoiceChord() {
         chord_->add(played[i]);
         if (chordTypes_.currentType != kChordTypeOff) expandNote(played[i], velocities[i]);
         chordOutputOn(played[i], velocities[i]);
+        if (keptByWindow[i]) keepVoicingInWindow(played[i]);
     }
     bassFollowChord();
     updateRootDetection();
     if (chordInput_.latchOn && chordInput_.heldCount == 0) {
         chordInput_.latchedChordComplete = true;
         chordInput_.typeAtCompletion = chordTypes_.currentType;
+    }
+}
+
+// An open window without the latch holds the chord it will become, copied from the old
+// voicing; the old expansions leave it and come back re-voiced with their keys, or the window
+// would restore a voicing that no key owns any more.
+void EngineCore::takeChordOutOfWindow(const uint8_t played[], int count, bool keptByWindow[]) {
+    ChordInputState& state = chordInput_;
+    if (!state.debounceOpen || state.latchOn) return;
+    for (int i = 0; i < count; ++i) keptByWindow[i] = state.pendingMarks[played[i]];
+    for (int i = 0; i < chord_->size && i < ChordSet::kMaxNotes; ++i) {
+        state.pendingMarks[chord_->notes[i]] = false;
+    }
+}
+
+void EngineCore::keepVoicingInWindow(uint8_t note) {
+    chordInput_.pendingMarks[note] = true;
+    for (uint8_t added : chordInput_.expansionNotes[note]) {
+        if (added != kNoNote) chordInput_.pendingMarks[added] = true;
     }
 }
 

@@ -84,6 +84,7 @@ void EngineCore::panic() {
     std::memset(chordInput_.passthroughSounding, 0, sizeof(chordInput_.passthroughSounding));
     std::memset(chordInput_.passthroughVelocity, 0, sizeof(chordInput_.passthroughVelocity));
     std::memset(chordInput_.mirrorSounding, 0, sizeof(chordInput_.mirrorSounding));
+    std::memset(chordInput_.mirrorHolders, 0, sizeof(chordInput_.mirrorHolders));
     clearNoteTables();
     for (PadTestRelease& release : padTestReleases_) release.pending = 0;
     if (looper_) looper_->looperAction(LooperAction::STOP);

@@ -209,6 +209,9 @@ private:
     // ---- root detection and chord types ----
     void sendRootNote(uint8_t note, uint8_t root);
     void stopRootNote();
+    bool recordsRootNote() const;
+    void takeChordOutOfWindow(const uint8_t played[], int count, bool keptByWindow[]);
+    void keepVoicingInWindow(uint8_t note);
     void collectPlayedNotes(uint8_t notes[], uint8_t velocities[], int& count) const;
     void forgetExpansionNotes(uint8_t note);
     void forgetAllExpansionNotes();
