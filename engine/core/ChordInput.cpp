@@ -201,6 +201,12 @@ void EngineCore::releaseExpansionsInWindow(uint8_t note) {
     }
 }
 
+// A note that leaves the chord while an unlatched window is open leaves the chord the window
+// will install too; the window copied it when it opened.
+void EngineCore::leaveWindow(uint8_t note) {
+    if (chordInput_.debounceOpen && !chordInput_.latchOn) chordInput_.pendingMarks[note] = false;
+}
+
 void EngineCore::releaseChordKey(uint8_t note) {
     ChordInputState& state = chordInput_;
     if (state.latchOn) {
@@ -227,6 +233,7 @@ void EngineCore::releaseExpansionNotes(uint8_t note) {
         added = kNoNote;
         if (chordNoteStillNeeded(expansion, note)) continue;
         chord_->remove(expansion);
+        leaveWindow(expansion);
         chordOutputOff(expansion);
     }
 }
@@ -253,8 +260,11 @@ void EngineCore::serviceReleaseDelay(uint32_t now) {
             continue;
         }
         if (chordNoteStillNeeded(note, note)) continue;
+        // A re-voicing while the key's release was pending expanded the note again.
+        if (config_->chordExpandEnabled) releaseExpansionNotes(note);
         const bool inChord = chord_->contains(note);
         chord_->remove(note);
+        leaveWindow(note);
         if (inChord && anyGateNoteSounding()) releaseAll();
         removed[n] = true;
         anyRemoved = true;

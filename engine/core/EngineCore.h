@@ -167,6 +167,7 @@ private:
     void changeChordDirectly(uint8_t note, uint8_t velocity);
     void releaseInWindow(uint8_t note);
     void releaseExpansionsInWindow(uint8_t note);
+    void leaveWindow(uint8_t note);
     void discardDebounceWindow();
     void keepReleasesOfClosedWindow();
     void releaseExpansionNotes(uint8_t note);
@@ -179,6 +180,7 @@ private:
     void retargetTransposition();
     void moveReleasesWithChord(const uint8_t notes[], int count, int d);
     void moveDebounceWindow(int d);
+    void moveExpansionsWithChord(int d);
     bool recordsChordOutput() const;
     void passthroughOff(uint8_t note, bool record);
     void mirrorChordNote(uint8_t note, uint8_t velocity, bool record);

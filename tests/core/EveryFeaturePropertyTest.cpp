@@ -46,12 +46,20 @@ void act(EngineState& engine, const PerformanceAction& action) {
     }
 }
 
-// An always-on latch keeps its chord's passthrough, mirror copies and root note sounding on
-// purpose once every key is up.
+// An always-on latch keeps its chord sounding on purpose once every key is up: the chord's
+// passthrough, mirror copies and root note, and a bass note held until the chord is let go.
 bool latchedChordOutput(const Config& config, const std::string& sounding) {
     if (config.chordLatchMode != kAlwaysOnLatch) return false;
-    for (uint8_t channel :
-         {FeaturePerformance::kPassthroughChannel, uint8_t{7}, FeaturePerformance::kRootChannel}) {
+    std::vector<uint8_t> channels{FeaturePerformance::kPassthroughChannel,
+                                  FeaturePerformance::kMirrorChannel,
+                                  FeaturePerformance::kRootChannel};
+    for (int i = 0; i < config.controllerCount; ++i) {
+        const ControllerConfig& controller = config.controllers[i];
+        for (int p = 0; p < controller.padCount; ++p) {
+            if (isBassPad(controller.pads[p])) channels.push_back(controller.outputChannel);
+        }
+    }
+    for (uint8_t channel : channels) {
         if (sounding.find(" ch " + std::to_string(channel) + " ") != std::string::npos) return true;
     }
     return false;

@@ -10,7 +10,6 @@ constexpr uint8_t kChordChannel = 1;
 constexpr uint8_t kTransposeChannel = 4;
 constexpr uint8_t kChordTypeCCChannel = 5;
 constexpr uint8_t kChordTypeCC = 21;
-constexpr uint8_t kMirrorChannel = 7;
 constexpr uint8_t kPadChannel = 10;
 constexpr uint8_t kRemapChannel = 11;
 constexpr uint8_t kStrumChannel = 12;

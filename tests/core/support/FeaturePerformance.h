@@ -26,6 +26,7 @@ struct PerformanceAction {
 class FeaturePerformance {
 public:
     static constexpr uint8_t kPassthroughChannel = 6;
+    static constexpr uint8_t kMirrorChannel = 7;
     static constexpr uint8_t kRootChannel = 8;
 
     explicit FeaturePerformance(uint32_t seed) : random_(seed) {}
