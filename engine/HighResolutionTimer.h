@@ -29,6 +29,10 @@ public:
 
     static constexpr long kIdleWaitMs = 50;
 
+    // Message thread, before startTimer: the SCHED_FIFO priority the thread asks for; 0 runs it
+    // at normal priority.
+    void setRealtimePriority(int priority) { realtimePriority_ = priority; }
+
     // Message thread. Restarts the timer when it is already running.
     void startTimer(int periodMs);
     // Message thread; never from the callback. Returns once the callback has finished.
@@ -44,6 +48,7 @@ private:
     void drainWakeUps();
 
     std::atomic<bool> running_{false};
+    int realtimePriority_;
     sem_t wakeUps_;
     std::thread thread_;
 };

@@ -31,6 +31,8 @@ void MidiEngine::start() {
     rescanDevices();
     applyConfiguration();
     running_ = true;
+    const int timerPriority = ports_->timerRealtimePriority();
+    if (timerPriority != MidiPortSystem::kAnyTimerPriority) setRealtimePriority(timerPriority);
     startTimer(kTimerPeriodMs);
 }
 
@@ -112,6 +114,7 @@ void MidiEngine::setMidiTraceEnabled(bool enabled) {
 
 void MidiEngine::hiResTimerCallback() {
     std::lock_guard<std::recursive_mutex> guard(lock_);
+    handleDeferredInput();
     state_.tick();
     idleAfterTick_ = earlyWakeUp_ && !state_.needsTick();
 }

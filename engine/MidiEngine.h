@@ -7,6 +7,7 @@
 #include <mutex>
 #include <string>
 
+#include "DeferredInputQueue.h"
 #include "DeviceListWatcher.h"
 #include "HighResolutionTimer.h"
 #include "IncomingMessage.h"
@@ -84,6 +85,11 @@ public:
     // MIDI input threads.
     void handleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                    size_t size) override;
+    // A real-time input thread that must not wait (the JACK process callback): with the lock
+    // free at once, the message is handled and the notes it made due are sent before this
+    // returns; otherwise it waits in deferredInput_ for the next holder of the lock.
+    void handleIncomingMidiMessageWithoutWaiting(const MidiInputPort& source, const uint8_t* bytes,
+                                                 size_t size) override;
     // Timer thread.
     void hiResTimerCallback() override;
     bool mayIdle() override { return idleAfterTick_; }
@@ -117,8 +123,11 @@ private:
     void closeAllPorts();
 
     // Incoming messages (MidiEngineInput.cpp); all run inside the lock.
+    void handleLocked(const char* sourceName, const IncomingMessage& message, const uint8_t* bytes,
+                      size_t size);
+    void handleDeferredInput();
     void processMidiLearn(const IncomingMessage& message, const char* device);
-    void traceMessage(const IncomingMessage& message, const MidiInputPort& source);
+    void traceMessage(const IncomingMessage& message, const char* sourceName);
     void reportPadActivity(const IncomingMessage& message, const char* device);
     int findHitPad(const ControllerConfig& controller, uint8_t note) const;
 
@@ -141,6 +150,7 @@ private:
     DeviceListWatcher deviceListConnection_;
     std::recursive_mutex lock_;
     ReportQueue reports_;
+    DeferredInputQueue deferredInput_;
 
     int learnControllerIndex_ = -2;
     int learnPadIndex_ = -1;

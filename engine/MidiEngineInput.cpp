@@ -34,16 +34,48 @@ void MidiEngine::handleIncomingMidiMessage(const MidiInputPort& source, const ui
     const IncomingMessage message = IncomingMessage::parse(bytes, size);
     {
         std::lock_guard<std::recursive_mutex> guard(lock_);
-        // Messages from our own virtual input carry no device name.
-        const char* device = isProductPortName(source.name().c_str()) ? nullptr : source.name().c_str();
-        state_.dispatchMessage(bytes, size, device);
-        if (message.kind == Kind::NoteOn) processMidiLearn(message, device);
-        traceMessage(message, source);
-        if (message.kind == Kind::NoteOn) reportPadActivity(message, device);
+        handleDeferredInput();
+        handleLocked(source.name().c_str(), message, bytes, size);
     }
     // The tick runs now rather than up to 1 ms later; it is timed by millis(), so an extra
     // tick only sends what is already due.
     if (reachesCore(message.kind) && earlyWakeUp_) wakeUp();
+}
+
+// Messages queued earlier go first, so a note-off never overtakes its note-on. The tick is
+// timed by millis(), so running it here only sends what is already due, but sends it from this
+// thread: a JACK output then carries it in the same cycle as the input that caused it.
+void MidiEngine::handleIncomingMidiMessageWithoutWaiting(const MidiInputPort& source,
+                                                         const uint8_t* bytes, size_t size) {
+    const IncomingMessage message = IncomingMessage::parse(bytes, size);
+    std::unique_lock<std::recursive_mutex> guard(lock_, std::try_to_lock);
+    if (!guard.owns_lock()) {
+        deferredInput_.push(source.name().c_str(), bytes, size);
+        wakeUp();
+        return;
+    }
+    handleDeferredInput();
+    handleLocked(source.name().c_str(), message, bytes, size);
+    if (reachesCore(message.kind)) state_.tick();
+    guard.unlock();
+    if (reachesCore(message.kind) && earlyWakeUp_) wakeUp();
+}
+
+void MidiEngine::handleDeferredInput() {
+    deferredInput_.drain([this](const DeferredInputQueue::Entry& entry) {
+        handleLocked(entry.sourceName, IncomingMessage::parse(entry.bytes, entry.size), entry.bytes,
+                     entry.size);
+    });
+}
+
+void MidiEngine::handleLocked(const char* sourceName, const IncomingMessage& message,
+                              const uint8_t* bytes, size_t size) {
+    // Messages from our own virtual input carry no device name.
+    const char* device = isProductPortName(sourceName) ? nullptr : sourceName;
+    state_.dispatchMessage(bytes, size, device);
+    if (message.kind == Kind::NoteOn) processMidiLearn(message, device);
+    traceMessage(message, sourceName);
+    if (message.kind == Kind::NoteOn) reportPadActivity(message, device);
 }
 
 void MidiEngine::processMidiLearn(const IncomingMessage& message, const char* device) {
@@ -67,14 +99,14 @@ void MidiEngine::processMidiLearn(const IncomingMessage& message, const char* de
     }
 }
 
-void MidiEngine::traceMessage(const IncomingMessage& message, const MidiInputPort& source) {
+void MidiEngine::traceMessage(const IncomingMessage& message, const char* sourceName) {
     if (!traceEnabled_ || !onMidiTrace_) return;
     const TraceFields fields = traceFieldsOf(message);
     if (fields.type == nullptr) return;
     const uint32_t elapsed = millisecondCounter() - traceStartMs_;
     reports_.post([callback = onMidiTrace_, type = std::string(fields.type),
                    channel = int{message.channel}, number = fields.number, value = fields.value,
-                   deviceAndTime = source.name() + "|" + std::to_string(elapsed)] {
+                   deviceAndTime = std::string(sourceName) + "|" + std::to_string(elapsed)] {
         callback(type, channel, number, value, deviceAndTime);
     });
 }
