@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <regex>
 
+#include "engine/jack/JackMidiPorts.h"
+
 namespace padchorus {
 
 namespace {
@@ -202,16 +204,6 @@ public:
 // The JACK library prints to standard error on its own; the program writes no such output.
 void silentJackMessage(const char*) {}
 
-bool jackServerRunning() {
-    jack_set_error_function(&silentJackMessage);
-    jack_set_info_function(&silentJackMessage);
-    jack_status_t status{};
-    jack_client_t* probe = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (probe == nullptr) return false;
-    jack_client_close(probe);
-    return true;
-}
-
 bool alsaSequencerPresent() {
     return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
@@ -236,16 +228,18 @@ std::unique_ptr<MidiPortSystem> createNoMidiPorts() {
     return std::make_unique<NoMidiPorts>();
 }
 
+// JACK runs on its own layer, one client for all ports; a forced JACK backend waits for a
+// server that is not running yet.
 std::unique_ptr<MidiPortSystem> createSystemMidiPorts() {
     std::unique_ptr<MidiPortSystem> ports;
-    if (const char* forced = std::getenv("PADCHORUS_MIDI_API")) {
+    const char* forced = std::getenv("PADCHORUS_MIDI_API");
+    if (forced != nullptr && std::string(forced) == "jack") return createJackMidiPorts();
+    if (forced != nullptr) {
         ports = createRtMidiPorts(forced);
     } else if (alsaSequencerPresent()) {
         ports = createRtMidiPorts("alsa");
     }
-    if (!ports && !std::getenv("PADCHORUS_MIDI_API") && jackServerRunning()) {
-        ports = createRtMidiPorts("jack");
-    }
+    if (!ports && forced == nullptr && jackServerAnswers()) return createJackMidiPorts();
     return ports ? std::move(ports) : createNoMidiPorts();
 }
 
