@@ -63,6 +63,8 @@ bool JackClient::connect() {
         if (slot.used && !registerPort(slot)) slot.live = false;
     }
     discardQueued_ = true;
+    // A cycle cut off by the lost server never ended; no cycle runs until activation.
+    cyclesEnded_ = cyclesStarted_.load();
     if (jack_activate(client_) != 0) {
         disconnect();
         return false;
@@ -253,7 +255,7 @@ void JackClient::prepareOutputs(jack_nframes_t frames) {
     const bool discard = discardQueued_.exchange(false);
     uint8_t bytes[kMaxQueuedMessage];
     for (Slot& slot : slots_) {
-        if (slot.input || !slot.live.load(std::memory_order_acquire) || slot.port == nullptr)
+        if (!slot.live.load(std::memory_order_acquire) || slot.input || slot.port == nullptr)
             continue;
         slot.buffer = jack_port_get_buffer(slot.port, frames);
         jack_midi_clear_buffer(slot.buffer);
@@ -268,7 +270,7 @@ void JackClient::prepareOutputs(jack_nframes_t frames) {
 int JackClient::gatherInputs(jack_nframes_t frames) {
     int count = 0;
     for (Slot& slot : slots_) {
-        if (!slot.input || !slot.live.load(std::memory_order_acquire) || slot.port == nullptr)
+        if (!slot.live.load(std::memory_order_acquire) || !slot.input || slot.port == nullptr)
             continue;
         void* buffer = jack_port_get_buffer(slot.port, frames);
         const uint32_t events = jack_midi_get_event_count(buffer);
