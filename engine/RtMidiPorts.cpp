@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <regex>
 
-#include "engine/jack/JackMidiPorts.h"
-
 namespace padchorus {
 
 namespace {
@@ -204,10 +202,6 @@ public:
 // The JACK library prints to standard error on its own; the program writes no such output.
 void silentJackMessage(const char*) {}
 
-bool alsaSequencerPresent() {
-    return access("/dev/snd/seq", R_OK | W_OK) == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<MidiPortSystem> createRtMidiPorts(const std::string& apiName) {
@@ -228,19 +222,8 @@ std::unique_ptr<MidiPortSystem> createNoMidiPorts() {
     return std::make_unique<NoMidiPorts>();
 }
 
-// JACK runs on its own layer, one client for all ports; a forced JACK backend waits for a
-// server that is not running yet.
-std::unique_ptr<MidiPortSystem> createSystemMidiPorts() {
-    std::unique_ptr<MidiPortSystem> ports;
-    const char* forced = std::getenv("PADCHORUS_MIDI_API");
-    if (forced != nullptr && std::string(forced) == "jack") return createJackMidiPorts();
-    if (forced != nullptr) {
-        ports = createRtMidiPorts(forced);
-    } else if (alsaSequencerPresent()) {
-        ports = createRtMidiPorts("alsa");
-    }
-    if (!ports && forced == nullptr && jackServerAnswers()) return createJackMidiPorts();
-    return ports ? std::move(ports) : createNoMidiPorts();
+bool alsaSequencerPresent() {
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
 }  // namespace padchorus
