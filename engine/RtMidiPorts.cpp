@@ -1,6 +1,5 @@
 #include "RtMidiPorts.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -199,20 +198,12 @@ public:
     }
 };
 
-// The JACK library prints to standard error on its own; the program writes no such output.
-void silentJackMessage(const char*) {}
-
 }  // namespace
 
 std::unique_ptr<MidiPortSystem> createRtMidiPorts(const std::string& apiName) {
     try {
         if (apiName == "alsa")
             return std::make_unique<RtMidiPortSystem>(RtMidi::LINUX_ALSA, "alsa");
-        if (apiName == "jack") {
-            jack_set_error_function(&silentJackMessage);
-            jack_set_info_function(&silentJackMessage);
-            return std::make_unique<RtMidiPortSystem>(RtMidi::UNIX_JACK, "jack");
-        }
     } catch (const RtMidiError&) {
     }
     return nullptr;

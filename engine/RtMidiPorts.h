@@ -7,7 +7,8 @@
 
 namespace padchorus {
 
-// Port system over one RtMidi backend; apiName is "alsa" or "jack".
+// Port system over RtMidi's ALSA sequencer backend (apiName "alsa"); JACK has its own layer
+// (engine/jack). Null for any other name or when the backend cannot be opened.
 std::unique_ptr<MidiPortSystem> createRtMidiPorts(const std::string& apiName);
 
 // A port system that lists nothing and opens nothing.
