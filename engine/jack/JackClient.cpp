@@ -4,6 +4,7 @@
 #include <jack/thread.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -59,8 +60,7 @@ bool JackClient::connect() {
     lost_ = false;
     installCallbacks();
     for (Slot& slot : slots_) {
-        if (slot.used) slot.port = nullptr;
-        if (slot.used && !registerPort(slot)) slot.live = false;
+        if (slot.used) slot.live.store(registerPort(slot), std::memory_order_release);
     }
     discardQueued_ = true;
     // A cycle cut off by the lost server never ended; no cycle runs until activation.
@@ -71,7 +71,7 @@ bool JackClient::connect() {
     }
     active_ = true;
     for (Slot& slot : slots_) {
-        if (slot.used) connectPeer(slot);
+        if (slot.used) linkPeer(slot);
     }
     return true;
 }
@@ -139,51 +139,41 @@ bool JackClient::registerPort(Slot& slot) {
     return slot.port != nullptr;
 }
 
-void JackClient::connectPeer(Slot& slot) {
-    if (slot.port == nullptr || slot.peer.empty()) return;
+bool JackClient::linkPeer(Slot& slot) {
+    if (slot.port == nullptr || slot.peer.empty()) return true;
     const char* ours = jack_port_name(slot.port);
-    if (slot.input) {
-        jack_connect(client_, slot.peer.c_str(), ours);
-    } else {
-        jack_connect(client_, ours, slot.peer.c_str());
-    }
+    const int result = slot.input ? jack_connect(client_, slot.peer.c_str(), ours)
+                                  : jack_connect(client_, ours, slot.peer.c_str());
+    return result == 0 || result == EEXIST;
 }
 
 int JackClient::openInput(const std::string& shortName, const std::string& peer,
                           const MidiInputPort& source, MidiInputReceiver& receiver) {
-    const int index = allocateSlot(true, shortName, peer);
-    if (index == kNoSlot) return kNoSlot;
-    Slot& slot = slots_[index];
-    slot.source = &source;
-    slot.receiver = &receiver;
-    const bool linked =
-        registerPort(slot) &&
-        (peer.empty() || jack_connect(client_, peer.c_str(), jack_port_name(slot.port)) == 0);
-    if (!linked) {
-        if (slot.port != nullptr) jack_port_unregister(client_, slot.port);
-        slot.port = nullptr;
-        return kNoSlot;
-    }
-    slot.used = true;
-    slot.live.store(true, std::memory_order_release);
-    return index;
+    return open(true, shortName, peer, &source, &receiver);
 }
 
 int JackClient::openOutput(const std::string& shortName, const std::string& peer) {
-    const int index = allocateSlot(false, shortName, peer);
+    return open(false, shortName, peer, nullptr, nullptr);
+}
+
+// Without a server a port of our own is still held, and registered once a server answers; a
+// link to another program's port needs that port now.
+int JackClient::open(bool input, const std::string& shortName, const std::string& peer,
+                     const MidiInputPort* source, MidiInputReceiver* receiver) {
+    if (client_ == nullptr && !peer.empty()) return kNoSlot;
+    const int index = allocateSlot(input, shortName, peer);
     if (index == kNoSlot) return kNoSlot;
     Slot& slot = slots_[index];
-    const bool linked =
-        registerPort(slot) &&
-        (peer.empty() || jack_connect(client_, jack_port_name(slot.port), peer.c_str()) == 0);
-    if (!linked) {
+    slot.source = source;
+    slot.receiver = receiver;
+    if (client_ != nullptr && !(registerPort(slot) && linkPeer(slot))) {
         if (slot.port != nullptr) jack_port_unregister(client_, slot.port);
         slot.port = nullptr;
         return kNoSlot;
     }
-    slot.queued = jack_ringbuffer_create(kQueueBytes);
+    if (!input) slot.queued = jack_ringbuffer_create(kQueueBytes);
     slot.used = true;
-    slot.live.store(true, std::memory_order_release);
+    slot.live.store(client_ != nullptr, std::memory_order_release);
     return index;
 }
 
@@ -214,12 +204,20 @@ void JackClient::waitForRunningCycle() {
     }
 }
 
-// What was sent last (the all-notes-off of a stop) still leaves before the port goes.
+// What was sent last (the all-notes-off of a stop) still leaves before the port goes: the
+// cycle that takes it from the queue must be over for every client, which is so once the next
+// cycle has started.
 void JackClient::waitUntilSent(const Slot& slot) {
     const auto limit = std::chrono::steady_clock::now() + kCycleWaitLimit;
-    while (active_ && slot.live && slot.port != nullptr &&
-           jack_ringbuffer_read_space(slot.queued) > 0 &&
-           std::chrono::steady_clock::now() < limit) {
+    const auto waiting = [&] {
+        return active_ && slot.live && slot.port != nullptr &&
+               std::chrono::steady_clock::now() < limit;
+    };
+    while (waiting() && jack_ringbuffer_read_space(slot.queued) > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const uint64_t drainedBy = cyclesStarted_.load();
+    while (waiting() && cyclesStarted_.load() <= drainedBy) {
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }

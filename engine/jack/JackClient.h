@@ -52,7 +52,8 @@ public:
     int processPriority() const;
 
     // A port of our client named shortName, connected to peer unless peer is empty. Input
-    // events go to receiver with source as their origin. kNoSlot when JACK refuses.
+    // events go to receiver with source as their origin. kNoSlot when JACK refuses, or when
+    // there is a peer but no server; a port without a peer waits for the server.
     int openInput(const std::string& shortName, const std::string& peer,
                   const MidiInputPort& source, MidiInputReceiver& receiver);
     int openOutput(const std::string& shortName, const std::string& peer);
@@ -96,7 +97,9 @@ private:
 
     int allocateSlot(bool input, const std::string& shortName, const std::string& peer);
     bool registerPort(Slot& slot);
-    void connectPeer(Slot& slot);
+    int open(bool input, const std::string& shortName, const std::string& peer,
+             const MidiInputPort* source, MidiInputReceiver* receiver);
+    bool linkPeer(Slot& slot);
     void waitForRunningCycle();
     void waitUntilSent(const Slot& slot);
     void installCallbacks();

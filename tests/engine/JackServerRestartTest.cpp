@@ -133,6 +133,22 @@ TEST_P(JackServerRestart, theEngineRunsOnWithoutPortsAndReconnectsWhenTheServerR
     engine.stop();
 }
 
+TEST(JackServerLate, anEngineStartedBeforeTheServerOpensItsPortsOnceTheServerRuns) {
+    PrivateJackServer server;
+    MidiEngine engine(createJackMidiPorts());
+    engine.start();
+    EXPECT_EQ(engine.getDeviceListJson(), kPortsOnlyOurOwn);
+    ASSERT_TRUE(server.start());
+    JackProbe player("PadChorusPlayer", false);
+    ASSERT_TRUE(player.ok());
+    ASSERT_TRUE(eventually([&] { return !player.findPort("^PadChorus:in$", 0).empty(); }, 5000));
+    ASSERT_TRUE(eventually([&] { return !player.findPort("^PadChorus:out$", 0).empty(); }, 1000));
+    ASSERT_TRUE(player.connect(player.outputPort(), "PadChorus:in"));
+    ASSERT_TRUE(player.connect("PadChorus:out", player.inputPort()));
+    EXPECT_TRUE(chordToneArrives(player));
+    engine.stop();
+}
+
 INSTANTIATE_TEST_SUITE_P(StoppedOrCrashed, JackServerRestart, ::testing::Values(SIGTERM, SIGKILL),
                          [](const auto& info) {
                              return std::string(info.param == SIGTERM ? "stopped" : "crashed");
