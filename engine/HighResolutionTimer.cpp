@@ -9,7 +9,7 @@ namespace padchorus {
 namespace {
 
 constexpr long kNanosPerSecond = 1000000000L;
-// Above ordinary threads. Where the MIDI system has real-time threads of its own, the owner
+// Above ordinary threads. Where the MIDI system has real-time threads of its own, the engine
 // sets a priority below theirs, so the timer never delays them.
 constexpr int kDefaultRealtimePriority = 60;
 
@@ -49,11 +49,11 @@ HighResolutionTimer::~HighResolutionTimer() {
     sem_destroy(&wakeUps_);
 }
 
-void HighResolutionTimer::startTimer(int periodMs) {
+void HighResolutionTimer::startTimer(int periodMs, TimerClient& client) {
     stopTimer();
     drainWakeUps();
     running_ = true;
-    thread_ = std::thread([this, periodMs] { run(periodMs); });
+    thread_ = std::thread([this, periodMs, &client] { run(periodMs, client); });
 }
 
 void HighResolutionTimer::stopTimer() {
@@ -74,7 +74,7 @@ void HighResolutionTimer::drainWakeUps() {
 
 // A semaphore with an absolute monotonic timeout sleeps like clock_nanosleep to a deadline,
 // but can also be ended early by wakeUp().
-void HighResolutionTimer::run(int periodMs) {
+void HighResolutionTimer::run(int periodMs, TimerClient& client) {
     requestRealtimePriority(realtimePriority_);
     const long period = static_cast<long>(periodMs) * 1000000L;
     timespec deadline = monotonicNow();
@@ -84,9 +84,9 @@ void HighResolutionTimer::run(int periodMs) {
         const bool woken = sem_clockwait(&wakeUps_, CLOCK_MONOTONIC, &deadline) == 0;
         if (!running_) break;
         if (woken) drainWakeUps();
-        hiResTimerCallback();
+        client.timerTick();
         const timespec now = monotonicNow();
-        if (mayIdle()) {
+        if (client.mayIdle()) {
             idling = true;
             deadline = now;
             advance(deadline, kIdleWaitMs * 1000000L);
