@@ -9,7 +9,7 @@ import path from 'node:path';
 
 const run = promisify(execFile);
 const here = path.dirname(fileURLToPath(import.meta.url));
-const buildDir = process.env.PADCHORUS_BUILD_DIR || path.resolve(here, '../../build');
+export const buildDir = process.env.PADCHORUS_BUILD_DIR || path.resolve(here, '../../build');
 export const ROUNDTRIP_TOOL = path.join(buildDir, 'tests/web/native/page_config_roundtrip');
 
 async function withFiles(texts, fn) {

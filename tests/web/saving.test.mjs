@@ -112,3 +112,16 @@ test('presets: Save as new and Overwrite leave the page clean, Load asks first o
   assert.deepEqual(await ed.sentNamed('loadPreset'), [{ name: 'loadPreset', payload: { name: 'Gig' } }]);
   await ed.close();
 });
+
+test('names are held to the 23 bytes the engine stores, cut on a character boundary as they are typed', async () => {
+  const ed = await h.open({ config: defaults });
+  const name = ed.page.locator('#transformerList .tcard-name').nth(0);
+  await name.fill('');
+  await name.pressSequentially('Größe Größe Größe Größe');
+  assert.equal(await name.inputValue(), 'Größe Größe Größe');
+  await ed.page.keyboard.press('Control+s');
+  const saved = (await ed.lastSetConfig()).controllers[0].name;
+  assert.equal(new TextEncoder().encode(saved).length <= 23, true);
+  assert.equal(saved, 'Größe Größe Größe');
+  await ed.close();
+});

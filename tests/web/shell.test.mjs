@@ -1,7 +1,7 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { startHarness, readFixture, VERSION } from './harness.mjs';
+import { startHarness, readFixture, VERSION, PAGE_FILE } from './harness.mjs';
 
 let h;
 let defaultConfig;
@@ -71,7 +71,7 @@ describe('page resources', () => {
   });
 
   test('holds the version placeholder exactly once, after the v in the header', async () => {
-    const html = await readFile(new URL('../../web/config.html', import.meta.url), 'utf8');
+    const html = await readFile(PAGE_FILE, 'utf8');
     assert.equal(html.split('__PADCHORUS_VERSION__').length, 2);
     const header = html.slice(html.indexOf('<header'), html.indexOf('</header>'));
     assert.match(header, />v__PADCHORUS_VERSION__</);
