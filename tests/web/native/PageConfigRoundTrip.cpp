@@ -45,12 +45,7 @@ std::unique_ptr<Config> readOverDefaults(const char* path) {
 int printWritten(const char* documentPath) {
     std::unique_ptr<Config> config = readOverDefaults(documentPath);
     if (!config) return 2;
-    std::vector<char> buffer(padchorus::kConfigJsonCapacity);
-    if (!padchorus::writeConfigJson(*config, buffer.data(), buffer.size())) {
-        std::cerr << "the document does not fit the writer's buffer\n";
-        return 2;
-    }
-    std::cout << buffer.data() << "\n";
+    std::cout << padchorus::writeConfigJson(*config) << "\n";
     return 0;
 }
 
