@@ -1,6 +1,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStandardPaths>
 
 #include "WindowFixture.h"
@@ -14,6 +15,19 @@ using Json = nlohmann::ordered_json;
 // in it, or cancels it.
 class FileDialogs : public WindowFixture {
 protected:
+    void SetUp() override {
+        WindowFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(documents()));
+    }
+
+    // A dialog a failed test left open must not be taken for the next test's dialog.
+    void TearDown() override {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            if (auto* dialog = qobject_cast<QFileDialog*>(widget)) dialog->reject();
+        }
+        WindowFixture::TearDown();
+    }
+
     QFileDialog* waitForDialog() {
         QFileDialog* found = nullptr;
         waitFor([&] {
@@ -27,7 +41,8 @@ protected:
     }
 
     static void choose(QFileDialog* dialog, const QString& path) {
-        dialog->selectFile(path);
+        dialog->setDirectory(QFileInfo(path).absolutePath());
+        dialog->selectFile(QFileInfo(path).fileName());
         static_cast<QDialog*>(dialog)->accept();
     }
 

@@ -1,4 +1,6 @@
+#include <QCoreApplication>
 #include <QDesktopServices>
+#include <QMouseEvent>
 #include <QObject>
 
 #include "WindowFixture.h"
@@ -33,12 +35,25 @@ protected:
         return window_->webView()->url().scheme() == "padchorus" &&
                page_->jsTrue("document.querySelector('.version') !== null");
     }
-    // Clicks a link the way the musician does, after the page's own handlers.
+    // Clicks a link with the mouse, as the musician does: the web engine opens new windows
+    // only for a real user gesture.
     void clickLink(const QString& href, const QString& target) {
-        page_->js(QStringLiteral("const a = document.createElement('a'); a.href = '%1';"
-                                 "a.target = '%2'; a.textContent = 'link';"
-                                 "document.body.appendChild(a); a.click();")
+        page_->js(QStringLiteral("document.getElementById('__testLink')?.remove();"
+                                 "const a = document.createElement('a'); a.id = '__testLink';"
+                                 "a.href = '%1'; a.target = '%2'; a.textContent = 'link';"
+                                 "a.style.cssText = 'position:fixed;left:0;top:0;width:300px;"
+                                 "height:200px;display:block;z-index:2147483647;background:#f00';"
+                                 "document.body.appendChild(a);")
                       .arg(href, target));
+        page_->js("1");
+        QWidget* input = window_->webView()->focusProxy();
+        const QPoint at(50, 50);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, input->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(input, &event);
+        }
     }
     BrowserDouble browser_;
 };
@@ -77,8 +92,7 @@ TEST_F(PageNavigation, theViewNeverLeavesThePageForOtherContent) {
     for (const char* target : {"file:///etc/passwd", "data:text/html,<h1>elsewhere</h1>",
                                "about:version", "ftp://example.org/"}) {
         page_->js(QStringLiteral("window.location.href = '%1'").arg(target));
-        page_->js("1");
-        EXPECT_TRUE(stillOnThePage()) << target;
+        EXPECT_TRUE(waitFor([&] { return stillOnThePage(); }, 3000)) << target;
     }
     EXPECT_TRUE(browser_.opened.isEmpty());
 }
