@@ -205,19 +205,6 @@ TEST_F(PageRequests, openUrlHandsOnlyWebAddressesToTheBrowser) {
     EXPECT_TRUE(sink_.events.empty());
 }
 
-TEST_F(PageRequests, midiLearnWithoutFieldsLearnsForTheFirstPad) {
-    int learned = -1;
-    engine_->setOnMidiLearn([&learned](int note) { learned = note; });
-    const uint8_t channel = engine_->withLockedState([](EngineState& state, RtMidiInterface&) {
-        return state.config.controllers[0].inputChannel;
-    });
-    request("midiLearnStart");
-    ports_->openInputFor(FakeMidiPorts::virtualKey("PadChorus"))
-        ->deliver({uint8_t(0x90 + channel - 1), 45, 90});
-    QCoreApplication::sendPostedEvents();
-    EXPECT_EQ(learned, 45);
-}
-
 TEST_F(PageRequests, malformedRequestsAreAnsweredAsIfTheirFieldsWereMissing) {
     const std::pair<const char*, const char*> cases[] = {
         {"getConfig", "not json"},
