@@ -1,20 +1,118 @@
 #include "ConfigWindow.h"
 
+#include <QGuiApplication>
+#include <QHideEvent>
+#include <QMoveEvent>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
+#include "ConfigWebView.h"
+#include "PageScheme.h"
+#include "bridge/ReportEvents.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus {
 
-ConfigWindow::ConfigWindow(MidiEngine& engine) : engine_(engine) {
-    setWindowTitle("PadChorus Config");
+ConfigWindow::ConfigWindow(MidiEngine& engine)
+    : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                           Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      engine_(engine) {
+    registerPageScheme();
+    webView_ = new WebView(engine, *this);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(webView_);
+    installEngineCallbacks();
     resize(1300, 900);
+    updateTitle();
+    centreOnScreen();
 }
 
-ConfigWindow::~ConfigWindow() = default;
+// The callbacks go first: a report already posted finds the window gone through its guarded
+// pointer, and no new one can be posted for it.
+ConfigWindow::~ConfigWindow() {
+    clearEngineCallbacks();
+    delete webView_.data();
+}
 
 void ConfigWindow::showAndBringToFront() {
     show();
+    if (isMinimized()) showNormal();
     raise();
     activateWindow();
+}
+
+ConfigWindow::WebView* ConfigWindow::webView() const {
+    return webView_.data();
+}
+
+void ConfigWindow::setPresetName(const std::string& name) {
+    presetName_ = name;
+    updateTitle();
+}
+
+// Spontaneous show and hide events are the window system minimising and restoring, which
+// must keep the page and its unsaved edits.
+void ConfigWindow::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!event->spontaneous() && webView_) webView_->loadPage();
+}
+
+void ConfigWindow::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous() && webView_) webView_->unloadPage();
+}
+
+void ConfigWindow::moveEvent(QMoveEvent* event) {
+    QWidget::moveEvent(event);
+    const QRect frame = frameGeometry();
+    const QRect allowed = constrainer_.checkBounds(frame);
+    if (allowed != frame) move(allowed.topLeft());
+}
+
+void ConfigWindow::installEngineCallbacks() {
+    QPointer<ConfigWindow> self(this);
+    engine_.setOnDeviceChange([self] {
+        if (self) self->sendReport(deviceChangeEvent());
+    });
+    engine_.setOnMidiLearn([self](int note) {
+        if (self) self->sendReport(midiLearnEvent(note));
+    });
+    engine_.setOnMidiTrace([self](const std::string& type, int channel, int number, int value,
+                                  const std::string& deviceAndTime) {
+        if (self) self->sendReport(midiTraceEvent(type, channel, number, value, deviceAndTime));
+    });
+    engine_.setOnPadActivity([self](int controllerIndex, int padIndex) {
+        if (self) self->sendReport(padActivityEvent(controllerIndex, padIndex));
+    });
+}
+
+void ConfigWindow::clearEngineCallbacks() {
+    engine_.setOnDeviceChange(nullptr);
+    engine_.setOnMidiLearn(nullptr);
+    engine_.setOnMidiTrace(nullptr);
+    engine_.setOnPadActivity(nullptr);
+}
+
+void ConfigWindow::sendReport(const PageEvent& event) {
+    if (webView_) webView_->emitIfVisible(event.name, event.payload);
+}
+
+void ConfigWindow::updateTitle() {
+    QString title = QStringLiteral("PadChorus Config");
+    if (!presetName_.empty()) {
+        title += QStringLiteral("  --  ") + QString::fromStdString(presetName_);
+    }
+    setWindowTitle(title);
+}
+
+void ConfigWindow::centreOnScreen() {
+    const QScreen* target = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!target) return;
+    QRect frame = frameGeometry();
+    frame.moveCenter(target->availableGeometry().center());
+    move(frame.topLeft());
 }
 
 }  // namespace padchorus

@@ -1,24 +1,62 @@
 #pragma once
 
+#include <QPointer>
+#include <QRect>
+#include <QVector>
 #include <QWidget>
+#include <string>
 
 namespace padchorus {
 
 class MidiEngine;
+struct PageEvent;
 
-// The one configuration window. Created on first use and hidden, not destroyed, when the
-// user closes it; the application destroys it at shutdown, before the engine stops.
+// The one configuration window: the editor page in a web view, connected to the engine.
+// Created on first use and hidden, not destroyed, when the user closes it (a close hides a
+// top-level widget; the application must not quit on its last window closing). Hiding
+// unloads the page and showing loads it afresh. The application destroys the window at
+// shutdown, before the engine stops. Message thread only.
 class ConfigWindow : public QWidget {
     Q_OBJECT
 public:
+    class WebView;
+
+    // Keeps the title bar reachable: a window dragged above the usable top of its screen is
+    // moved down to it, keeping its size.
+    class ScreenConstrainer {
+    public:
+        // userAreas: each screen's area not covered by panels. The rectangle's screen is the
+        // one it overlaps most; with none, the rectangle stays as proposed.
+        static QRect checkBounds(const QRect& proposed, const QVector<QRect>& userAreas);
+        QRect checkBounds(const QRect& proposed) const;
+    };
+
     explicit ConfigWindow(MidiEngine& engine);
     ~ConfigWindow() override;
 
     // Shows the window, or brings it to the front when it is already shown.
     void showAndBringToFront();
 
+    // The name of the preset last loaded from the page, kept in the title across hide and show.
+    void setPresetName(const std::string& name);
+    WebView* webView() const;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+
 private:
+    void installEngineCallbacks();
+    void clearEngineCallbacks();
+    void sendReport(const PageEvent& event);
+    void updateTitle();
+    void centreOnScreen();
+
+    QPointer<WebView> webView_;
     MidiEngine& engine_;
+    std::string presetName_;
+    ScreenConstrainer constrainer_;
 };
 
 }  // namespace padchorus

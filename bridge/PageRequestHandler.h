@@ -1,0 +1,69 @@
+#pragma once
+
+#include <string>
+
+#include "PagePayload.h"
+#include "PageSink.h"
+
+namespace padchorus {
+
+class MidiEngine;
+
+// The native side of the editor page's requests, whatever carries them: each named request
+// becomes engine, configuration or preset operations, and its answers go back as page events
+// through the sink. Holds no state between requests.
+//
+// Threads: message thread only, like the engine operations it calls.
+class PageRequestHandler {
+public:
+    PageRequestHandler(MidiEngine& engine, PageSink& sink);
+
+    // Unknown names are ignored; a payload that is not a JSON object reads as an empty one.
+    void handleRequest(const std::string& name, const std::string& payloadJson);
+    void handleRequest(const std::string& name, const PagePayload& payload);
+
+    // Applies a configuration text chosen by the user, as the importConfig dialog does.
+    void importConfigText(const std::string& text);
+    // Hands a note-map text chosen by the user to the page, unchecked: the page checks it.
+    void importMapText(const std::string& text);
+
+private:
+    using Request = void (PageRequestHandler::*)(const PagePayload&);
+    struct RequestEntry {
+        const char* name;
+        Request request;
+    };
+    static const RequestEntry kRequests[];
+
+    void getConfig(const PagePayload&);
+    void setConfig(const PagePayload& payload);
+    void panic(const PagePayload&);
+    void refreshMidi(const PagePayload&);
+    void deleteConfig(const PagePayload&);
+    void getMidiDevices(const PagePayload&);
+    void exportConfig(const PagePayload& payload);
+    void importConfig(const PagePayload&);
+    void exportMap(const PagePayload& payload);
+    void importMap(const PagePayload&);
+    void listPresets(const PagePayload&);
+    void savePreset(const PagePayload& payload);
+    void loadPreset(const PagePayload& payload);
+    void deletePreset(const PagePayload& payload);
+    void updatePresetDescription(const PagePayload& payload);
+    void openUrl(const PagePayload& payload);
+    void midiLearnStart(const PagePayload& payload);
+    void midiLearnCancel(const PagePayload&);
+    void midiTraceEnable(const PagePayload&);
+    void midiTraceDisable(const PagePayload&);
+    void padTest(const PagePayload& payload);
+
+    // Applies the text, then tells the page whether it was taken and stored.
+    bool applyConfigText(const std::string& text);
+    void sendConfig();
+    void sendPresets();
+
+    MidiEngine& engine_;
+    PageSink& sink_;
+};
+
+}  // namespace padchorus

@@ -1,0 +1,159 @@
+#include <QCoreApplication>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include "WindowFixture.h"
+#include "ui/window/ConfigWebView.h"
+
+namespace padchorus::test {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+using ConfigWindowPage = WindowFixture;
+
+TEST_F(ConfigWindowPage, opensTheEditorFromTheProgramWithItsVersionAndIcon) {
+    EXPECT_EQ(window_->windowTitle(), "PadChorus Config");
+    EXPECT_EQ(window_->size(), QSize(1300, 900));
+    ASSERT_TRUE(page_->open());
+    EXPECT_EQ(page_->js("document.querySelector('.version').textContent").toString(),
+              "v" PADCHORUS_VERSION);
+    EXPECT_EQ(window_->webView()->url().scheme(), "padchorus");
+    EXPECT_TRUE(
+        page_->waitForJs("document.getElementById('aboutIcon').complete && "
+                         "document.getElementById('aboutIcon').naturalWidth === 1024"));
+}
+
+TEST_F(ConfigWindowPage, getConfigAnswersWithTheEngineConfiguration) {
+    ASSERT_TRUE(page_->open());
+    const auto configs = page_->seen("padchorus-config");
+    ASSERT_FALSE(configs.empty());
+    EXPECT_EQ(Json::parse(configs.back()).at("config"), engine_->getConfigJson());
+}
+
+TEST_F(ConfigWindowPage, aSaveInThePageWritesTheFileAndTheEnginePlaysTheNewConfiguration) {
+    ASSERT_TRUE(page_->open());
+    page_->js(
+        "const name = document.querySelectorAll('#transformerList .tcard-name')[1];"
+        "name.value = 'Snare Chords'; name.dispatchEvent(new Event('input', {bubbles: true}));"
+        "name.dispatchEvent(new Event('change', {bubbles: true}));"
+        "document.getElementById('saveBtn').click();");
+    ASSERT_TRUE(waitFor([&] {
+        return readFile(configFolder() + "/config.json").find("Snare Chords") != std::string::npos;
+    }));
+    EXPECT_TRUE(
+        page_->waitForJs("window.__seen.some((e) => e[0] === 'padchorus-save-result' && "
+                         "JSON.parse(e[1]).ok === true)"));
+
+    // Switching a transformer off is sent at once; its pads (note 42, out on channel 3) then
+    // play nothing.
+    const auto playsPad42 = [&] {
+        ports_->clearSent();
+        for (uint8_t note : {60, 64, 67}) sendToEngine({0x90, note, 100});
+        sendToEngine({0x99, 42, 100});
+        const bool played = waitFor(
+            [&] {
+                for (const Bytes& m : ports_->sentTo(FakeMidiPorts::virtualKey("PadChorus"))) {
+                    if (m.size() == 3 && m[0] == 0x92 && m[2] > 0) {
+                        return true;
+                    }
+                }
+                return false;
+            },
+            1000);
+        sendToEngine({0x89, 42, 0});
+        for (uint8_t note : {60, 64, 67}) sendToEngine({0x80, note, 0});
+        return played;
+    };
+    ASSERT_TRUE(playsPad42());
+    page_->js(
+        "document.querySelectorAll('#transformerList .tcard')[1]"
+        ".querySelector('[data-act=\"enable\"]').click()");
+    ASSERT_TRUE(waitFor([&] {
+        return engine_->withLockedState([](EngineState& state, RtMidiInterface&) {
+            return !state.config.controllers[1].enabled;
+        });
+    }));
+    EXPECT_FALSE(playsPad42());
+}
+
+TEST_F(ConfigWindowPage, aLoadedPresetNamesTheWindowAcrossHideAndShow) {
+    ASSERT_TRUE(engine_->savePreset("Live Set", ""));
+    ASSERT_TRUE(page_->open());
+    page_->js("sendRequest('loadPreset', {name: 'Missing'})");
+    page_->js("sendRequest('loadPreset', {name: 'Live Set'})");
+    ASSERT_TRUE(waitFor([&] { return window_->windowTitle() != "PadChorus Config"; }));
+    EXPECT_EQ(window_->windowTitle(), "PadChorus Config  --  Live Set");
+    window_->hide();
+    ASSERT_TRUE(page_->open());
+    EXPECT_EQ(window_->windowTitle(), "PadChorus Config  --  Live Set");
+}
+
+TEST_F(ConfigWindowPage, eventsWhileHiddenAreDroppedAndTheReopenedPageAsksAgain) {
+    ASSERT_TRUE(page_->open());
+    window_->hide();
+    EXPECT_TRUE(waitFor([&] { return window_->webView()->url() == QUrl("about:blank"); }));
+    EXPECT_FALSE(window_->webView()->pageReady());
+
+    engine_->setMidiTraceEnabled(true);
+    sendToEngine({0x99, 42, 100});
+    QCoreApplication::sendPostedEvents();
+    ASSERT_TRUE(engine_->setConfigJson(R"({"strumDelayMs": 37})"));
+
+    ASSERT_TRUE(page_->open());
+    EXPECT_EQ(page_->js("String(buildConfigJson().strumDelayMs)").toString(), "37");
+    EXPECT_TRUE(page_->seen("padchorus-midi-trace").empty());
+    EXPECT_TRUE(page_->seen("padchorus-pad-activity").empty());
+}
+
+TEST_F(ConfigWindowPage, reportsReachThePageWhileItIsShown) {
+    ASSERT_TRUE(page_->open());
+    engine_->setMidiTraceEnabled(true);
+    sendToEngine({0x99, 42, 100});
+    ASSERT_TRUE(page_->waitForJs("window.__seen.some((e) => e[0] === 'padchorus-pad-activity')"));
+    ASSERT_TRUE(page_->waitForJs("window.__seen.some((e) => e[0] === 'padchorus-midi-trace')"));
+    const Json trace = Json::parse(page_->seen("padchorus-midi-trace").front());
+    EXPECT_EQ(trace.at("type"), "Note On");
+    EXPECT_EQ(trace.at("channel"), 10);
+    EXPECT_EQ(trace.at("number"), 42);
+    EXPECT_EQ(trace.at("device"), "PadChorus");
+}
+
+TEST_F(ConfigWindowPage, aReportDeliveredAfterTheWindowIsGoneDoesNothing) {
+    ASSERT_TRUE(page_->open());
+    engine_->setMidiTraceEnabled(true);
+    engine_->startMidiLearn(-1, 0);
+    sendToEngine({0x99, 42, 100});
+    page_.reset();
+    window_.reset();
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+
+    bool reached = false;
+    engine_->setOnPadActivity([&reached](int, int) { reached = true; });
+    sendToEngine({0x99, 42, 100});
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(waitFor([&] { return reached; }, 2000))
+        << "the engine keeps working after the window is gone";
+}
+
+TEST_F(ConfigWindowPage, textFromTheConfigurationNeverRunsAsMarkup) {
+    Json doc = Json::parse(engine_->getConfigJson());
+    doc["controllers"][0]["name"] = "<img src=x onerror=z=1>";
+    ASSERT_TRUE(engine_->setConfigJson(doc.dump()));
+    ASSERT_TRUE(
+        engine_->savePreset("<b onmouseover=alert(1)>Gig", "<script>window.__injected=2</script>"));
+    ASSERT_TRUE(page_->open());
+    page_->js("showTab('presets')");
+    EXPECT_TRUE(
+        page_->waitForJs("document.body.innerText.includes('<b onmouseover=alert(1)>Gig')"));
+    EXPECT_EQ(
+        page_->js("document.querySelectorAll('#transformerList .tcard-name')[0].value").toString(),
+        "<img src=x onerror=z=1>");
+    EXPECT_EQ(page_->js("typeof z + typeof window.__injected").toString(), "undefinedundefined");
+    EXPECT_EQ(
+        page_->js("document.querySelectorAll('img[src=\"x\"], b[onmouseover]').length").toInt(), 0);
+}
+
+}  // namespace
+}  // namespace padchorus::test

@@ -1,0 +1,92 @@
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QObject>
+
+#include "WindowFixture.h"
+
+namespace padchorus::test {
+namespace {
+
+// Takes the place of the desktop's browser for http and https, so the tests see what the
+// window hands to it.
+class BrowserDouble : public QObject {
+    Q_OBJECT
+public:
+    BrowserDouble() {
+        for (const char* scheme : {"http", "https", "file", "mailto", "padchorus"}) {
+            QDesktopServices::setUrlHandler(scheme, this, "open");
+        }
+    }
+    ~BrowserDouble() override {
+        for (const char* scheme : {"http", "https", "file", "mailto", "padchorus"}) {
+            QDesktopServices::unsetUrlHandler(scheme);
+        }
+    }
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+
+class PageNavigation : public WindowFixture {
+protected:
+    bool stillOnThePage() {
+        return window_->webView()->url().scheme() == "padchorus" &&
+               page_->jsTrue("document.querySelector('.version') !== null");
+    }
+    // Clicks a link with the mouse, as the musician does: the web engine opens new windows
+    // only for a real user gesture.
+    void clickLink(const QString& href, const QString& target) {
+        page_->js(QStringLiteral("document.getElementById('__testLink')?.remove();"
+                                 "const a = document.createElement('a'); a.id = '__testLink';"
+                                 "a.href = '%1'; a.target = '%2'; a.textContent = 'link';"
+                                 "a.style.cssText = 'position:fixed;left:0;top:0;width:300px;"
+                                 "height:200px;display:block;z-index:2147483647;background:#f00';"
+                                 "document.body.appendChild(a);")
+                      .arg(href, target));
+        page_->js("1");
+        QWidget* input = window_->webView()->focusProxy();
+        const QPoint at(50, 50);
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, at, input->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QCoreApplication::sendEvent(input, &event);
+        }
+    }
+    BrowserDouble browser_;
+};
+
+TEST_F(PageNavigation, aWebLinkOpensInTheBrowserAndTheWindowKeepsThePage) {
+    ASSERT_TRUE(page_->open());
+    clickLink("https://example.org/help", "");
+    ASSERT_TRUE(waitFor([&] { return browser_.opened.size() == 1; }));
+    EXPECT_EQ(browser_.opened[0], QUrl("https://example.org/help"));
+    EXPECT_TRUE(stillOnThePage());
+}
+
+TEST_F(PageNavigation, openUrlOpensOnlyWebAddresses) {
+    ASSERT_TRUE(page_->open());
+    for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "padchorus://editor/",
+                            "mailto:a@example.org", ""}) {
+        page_->js(QStringLiteral("sendRequest('openURL', {url: '%1'})").arg(url));
+    }
+    page_->js("sendRequest('openURL', {url: 'https://example.org/last'})");
+    ASSERT_TRUE(waitFor([&] { return !browser_.opened.isEmpty(); }));
+    EXPECT_EQ(browser_.opened, QList<QUrl>{QUrl("https://example.org/last")});
+}
+
+TEST_F(PageNavigation, theViewNeverLeavesThePageForOtherContent) {
+    ASSERT_TRUE(page_->open());
+    for (const char* target : {"file:///etc/passwd", "data:text/html,<h1>elsewhere</h1>"}) {
+        page_->js(QStringLiteral("window.location.href = '%1'").arg(target));
+        EXPECT_TRUE(waitFor([&] { return stillOnThePage(); }, 3000)) << target;
+    }
+    EXPECT_TRUE(browser_.opened.isEmpty());
+}
+
+}  // namespace
+}  // namespace padchorus::test
+
+#include "PageNavigationTest.moc"

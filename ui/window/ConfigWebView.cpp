@@ -1,0 +1,116 @@
+#include "ConfigWebView.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QTimer>
+#include <QWebChannel>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
+
+#include "BridgeChannel.h"
+#include "ConfigPage.h"
+#include "FileDialogs.h"
+#include "PageScheme.h"
+#include "bridge/PagePayload.h"
+
+namespace padchorus {
+
+namespace {
+
+QString resourceText(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return QString::fromUtf8(file.readAll());
+}
+
+}  // namespace
+
+ConfigWindow::WebView::WebView(MidiEngine& engine, ConfigWindow& window)
+    : QWebEngineView(&window),
+      window_(window),
+      handler_(engine, *this),
+      channel_(new QWebChannel(this)) {
+    setPage(new ConfigPage(pageProfile(), this));
+    channel_->registerObject(
+        QStringLiteral("bridge"),
+        new BridgeChannel(
+            [this](const QString& name, const QString& payload) { handleRequest(name, payload); },
+            [this] { pageReady_ = true; }, this));
+    page()->setWebChannel(channel_);
+    installBridgeScript();
+    connect(page(), &QWebEnginePage::loadStarted, this, [this] { pageReady_ = false; });
+}
+
+// The page is deleted before its profile can go; the profile is shared and outlives it.
+ConfigWindow::WebView::~WebView() {
+    delete page();
+}
+
+void ConfigWindow::WebView::loadPage() {
+    pageReady_ = false;
+    setUrl(pageRootUrl());
+}
+
+void ConfigWindow::WebView::unloadPage() {
+    pageReady_ = false;
+    pending_ = nlohmann::ordered_json::array();
+    setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+void ConfigWindow::WebView::emitIfVisible(const std::string& name,
+                                          const nlohmann::ordered_json& payload) {
+    if (!isVisible() || !pageReady_) return;
+    pending_.push_back(nlohmann::ordered_json::array({name, payload}));
+    if (deliveryScheduled_) return;
+    deliveryScheduled_ = true;
+    QTimer::singleShot(0, this, [this] { deliverPending(); });
+}
+
+// The bridge must exist before the page's script runs, which registers its listeners at once.
+void ConfigWindow::WebView::installBridgeScript() {
+    QWebEngineScript script;
+    script.setName(QStringLiteral("padchorus-bridge"));
+    script.setInjectionPoint(QWebEngineScript::DocumentCreation);
+    script.setWorldId(QWebEngineScript::MainWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+                         resourceText(QStringLiteral(":/padchorus/bridge-shim.js")));
+    page()->scripts().insert(script);
+}
+
+void ConfigWindow::WebView::handleRequest(const QString& name, const QString& payloadJson) {
+    handler_.handleRequest(name.toStdString(), payloadJson.toStdString());
+}
+
+void ConfigWindow::WebView::deliverPending() {
+    deliveryScheduled_ = false;
+    if (pending_.empty()) return;
+    const std::string events = payloadText(pending_);
+    pending_ = nlohmann::ordered_json::array();
+    if (!isVisible() || !pageReady_) return;
+    page()->runJavaScript(
+        QStringLiteral("window.__padchorusDeliver(%1);").arg(QString::fromStdString(events)));
+}
+
+void ConfigWindow::WebView::emitPageEvent(const std::string& name,
+                                          const nlohmann::ordered_json& payload) {
+    emitIfVisible(name, payload);
+}
+
+void ConfigWindow::WebView::exportText(const ExportRequest& request) {
+    showExportDialog(this, request);
+}
+
+void ConfigWindow::WebView::importText(const std::string& title, TextCallback onChosen) {
+    showImportDialog(this, QString::fromStdString(title), std::move(onChosen));
+}
+
+void ConfigWindow::WebView::openExternalUrl(const QUrl& url) {
+    QDesktopServices::openUrl(url);
+}
+
+void ConfigWindow::WebView::presetLoaded(const std::string& name) {
+    window_.setPresetName(name);
+}
+
+}  // namespace padchorus

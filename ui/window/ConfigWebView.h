@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QWebEngineView>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ConfigWindow.h"
+#include "bridge/PageRequestHandler.h"
+#include "bridge/PageSink.h"
+
+class QWebChannel;
+
+namespace padchorus {
+
+// The web view of the configuration window and the window's transport of the page bridge:
+// requests arrive over a web channel in the order the page made them; page events go back
+// only while the window is shown and the page's bridge is connected (emit-if-visible), in
+// batches of one message-loop turn, so a fast trace costs one script call per turn rather
+// than one per message. Message thread only.
+class ConfigWindow::WebView : public QWebEngineView, private PageSink {
+public:
+    WebView(MidiEngine& engine, ConfigWindow& window);
+    ~WebView() override;
+
+    void loadPage();
+    void unloadPage();
+    // True from the moment the loaded page's bridge is connected until the page unloads.
+    bool pageReady() const { return pageReady_; }
+
+    // Sends the event if the page can take it now; otherwise it is dropped, not queued.
+    void emitIfVisible(const std::string& name, const nlohmann::ordered_json& payload);
+
+private:
+    void emitPageEvent(const std::string& name, const nlohmann::ordered_json& payload) override;
+    void exportText(const ExportRequest& request) override;
+    void importText(const std::string& title, TextCallback onChosen) override;
+    void openExternalUrl(const QUrl& url) override;
+    void presetLoaded(const std::string& name) override;
+
+    void installBridgeScript();
+    void handleRequest(const QString& name, const QString& payloadJson);
+    void deliverPending();
+
+    ConfigWindow& window_;
+    PageRequestHandler handler_;
+    QWebChannel* channel_;
+    bool pageReady_ = false;
+    bool deliveryScheduled_ = false;
+    nlohmann::ordered_json pending_ = nlohmann::ordered_json::array();
+};
+
+}  // namespace padchorus
