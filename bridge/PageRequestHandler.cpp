@@ -167,18 +167,22 @@ void PageRequestHandler::padTest(const PagePayload& payload) {
     engine_.testPad(numberField(payload, "controllerId"), numberField(payload, "padIndex"));
 }
 
-// The page must not show a refused document as saved, so every attempt is answered; the
-// document is checked first only to tell the musician which of the two failures it was.
+// The page must not show a document as saved unless it is on disk, so every attempt is
+// answered: refused (not a configuration document), or in use but not saved (the file could
+// not be written), each with a text the musician can act on.
 bool PageRequestHandler::applyConfigText(const std::string& text) {
     const bool isDocument = PagePayload::parse(text, nullptr, false).is_object();
-    const bool applied = isDocument && engine_.setConfigJson(text);
-    PagePayload result = {{"ok", applied}};
-    if (!applied) {
-        result["error"] = isDocument ? "The configuration could not be saved."
-                                     : "The configuration is not a JSON document.";
+    const ConfigChangeResult change =
+        isDocument ? engine_.setConfigJson(text) : ConfigChangeResult{};
+    PagePayload result = {{"ok", change.saved()}};
+    if (!change.applied()) {
+        result["error"] = "The configuration is not a JSON document.";
+    } else if (!change.saved()) {
+        result["error"] =
+            change.error.empty() ? "The configuration could not be saved." : change.error;
     }
     sink_.emitPageEvent("padchorus-save-result", result);
-    return applied;
+    return change.applied();
 }
 
 void PageRequestHandler::sendConfig() {
