@@ -1,0 +1,83 @@
+#pragma once
+
+#include <alsa/asoundlib.h>
+
+#include <array>
+#include <atomic>
+#include <bitset>
+#include <cstdint>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "engine/MidiPorts.h"
+
+namespace padchorus {
+
+// The MIDI thread of the sequencer client: reads every event, hands each to the receiver of
+// the input it came from (the public port, or a linked source told by its address) and
+// notices port changes and overruns. The message thread attaches and detaches inputs and
+// is woken through wakeFd() when something changed.
+class AlsaInputRouter {
+public:
+    static constexpr int kMaxInputs = 128;
+
+    AlsaInputRouter(snd_seq_t* seq, int ownClient, int publicPort, int privateInput);
+    ~AlsaInputRouter();
+    AlsaInputRouter(const AlsaInputRouter&) = delete;
+    AlsaInputRouter& operator=(const AlsaInputRouter&) = delete;
+
+    // Message thread.
+    bool start();
+    // Slot number, or -1 when every slot is taken. A source slot takes what the linked
+    // source sends; the public slot takes what arrives at the public port.
+    int attachSource(const snd_seq_addr_t& source, const MidiInputPort& port,
+                     MidiInputReceiver& receiver);
+    int attachPublic(const MidiInputPort& port, MidiInputReceiver& receiver);
+    // Once this returns the slot's receiver is never called again.
+    void detach(int slot);
+    std::vector<snd_seq_addr_t> attachedSources();
+
+    // Message thread, after wakeFd() became readable.
+    int wakeFd() const { return wakeFd_; }
+    // True when other programs' ports changed or one of our links was dropped.
+    bool takeWakeUp();
+    uint64_t overruns() const { return overruns_.load(); }
+
+private:
+    struct Slot {
+        bool used = false;
+        bool isPublic = false;
+        snd_seq_addr_t source{};
+        const MidiInputPort* port = nullptr;
+        MidiInputReceiver* receiver = nullptr;
+        std::bitset<16 * 128> sounding;  // channel * 128 + note
+    };
+
+    int attach(const Slot& filled);
+    void run();
+    void drain();
+    void dispatch(const snd_seq_event_t& event);
+    void noteAnnouncement(const snd_seq_event_t& event);
+    Slot* findSlot(const snd_seq_event_t& event);
+    void deliver(Slot& slot, const snd_seq_event_t& event);
+    void endSoundingNotes();
+    void wake();
+
+    snd_seq_t* seq_;
+    const int ownClient_;
+    const int publicPort_;
+    const int privateInput_;
+    snd_midi_event_t* decoder_ = nullptr;
+    int wakeFd_ = -1;
+    int stopFd_ = -1;
+    std::thread thread_;
+    std::atomic<bool> changed_{false};
+    std::atomic<uint64_t> overruns_{0};
+    // Held by the MIDI thread while one event is handed over, and by the message thread
+    // while a slot is filled or emptied: both are short.
+    std::mutex slotsLock_;
+    std::array<Slot, kMaxInputs> slots_;
+};
+
+}  // namespace padchorus
