@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <regex>
 
+#include "engine/alsa/AlsaMidiPorts.h"
+
 namespace padchorus {
 
 namespace {
@@ -239,9 +241,9 @@ std::unique_ptr<MidiPortSystem> createNoMidiPorts() {
 std::unique_ptr<MidiPortSystem> createSystemMidiPorts() {
     std::unique_ptr<MidiPortSystem> ports;
     if (const char* forced = std::getenv("PADCHORUS_MIDI_API")) {
-        ports = createRtMidiPorts(forced);
+        ports = std::string(forced) == "alsa" ? createAlsaMidiPorts() : createRtMidiPorts(forced);
     } else if (alsaSequencerPresent()) {
-        ports = createRtMidiPorts("alsa");
+        ports = createAlsaMidiPorts();
     }
     if (!ports && !std::getenv("PADCHORUS_MIDI_API") && jackServerRunning()) {
         ports = createRtMidiPorts("jack");
