@@ -39,8 +39,13 @@ void signal(int fd) {
 
 }  // namespace
 
-AlsaInputRouter::AlsaInputRouter(snd_seq_t* seq, int ownClient, int publicPort, int privateInput)
-    : seq_(seq), ownClient_(ownClient), publicPort_(publicPort), privateInput_(privateInput) {}
+AlsaInputRouter::AlsaInputRouter(snd_seq_t* seq, int ownClient, int publicPort, int privateInput,
+                                 int privateOutput)
+    : seq_(seq),
+      ownClient_(ownClient),
+      publicPort_(publicPort),
+      privateInput_(privateInput),
+      privateOutput_(privateOutput) {}
 
 AlsaInputRouter::~AlsaInputRouter() {
     if (thread_.joinable()) {
@@ -96,19 +101,10 @@ void AlsaInputRouter::detach(int slot) {
     slots_[slot] = Slot{};
 }
 
-std::vector<snd_seq_addr_t> AlsaInputRouter::attachedSources() {
-    std::vector<snd_seq_addr_t> sources;
-    std::lock_guard<std::mutex> guard(slotsLock_);
-    for (const Slot& slot : slots_) {
-        if (slot.used && !slot.isPublic) sources.push_back(slot.source);
-    }
-    return sources;
-}
-
-bool AlsaInputRouter::takeWakeUp() {
+AlsaInputRouter::WakeUp AlsaInputRouter::takeWakeUp() {
     uint64_t count = 0;
     [[maybe_unused]] const ssize_t read = ::read(wakeFd_, &count, sizeof count);
-    return changed_.exchange(false);
+    return {portsChanged_.exchange(false), linksChanged_.exchange(false)};
 }
 
 void AlsaInputRouter::wake() {
@@ -151,24 +147,21 @@ void AlsaInputRouter::dispatch(const snd_seq_event_t& event) {
     if (Slot* slot = findSlot(event)) deliver(*slot, event);
 }
 
-// Our own ports and links coming and going are not changes; a link of ours that the system
-// dropped (its device went away) is one, so the message thread links it again.
+// Our own ports coming and going are not changes. A dropped link of ours (its device went
+// away, or we closed it) only makes the message thread check its links.
 void AlsaInputRouter::noteAnnouncement(const snd_seq_event_t& event) {
-    bool relevant = false;
-    if (isPortChange(event.type)) {
-        relevant = event.data.addr.client != ownClient_;
-    } else if (event.type == SND_SEQ_EVENT_PORT_UNSUBSCRIBED) {
-        const snd_seq_connect_t& link = event.data.connect;
-        if (link.dest.client == ownClient_ && link.dest.port == privateInput_) {
-            std::lock_guard<std::mutex> guard(slotsLock_);
-            for (const Slot& slot : slots_) {
-                relevant |= slot.used && !slot.isPublic && sameAddress(slot.source, link.sender);
-            }
-        }
+    if (isPortChange(event.type) && event.data.addr.client != ownClient_) {
+        portsChanged_.store(true);
+        wake();
+    } else if (event.type == SND_SEQ_EVENT_PORT_UNSUBSCRIBED && isPrivateLink(event.data.connect)) {
+        linksChanged_.store(true);
+        wake();
     }
-    if (!relevant) return;
-    changed_.store(true);
-    wake();
+}
+
+bool AlsaInputRouter::isPrivateLink(const snd_seq_connect_t& link) const {
+    return (link.dest.client == ownClient_ && link.dest.port == privateInput_) ||
+           (link.sender.client == ownClient_ && link.sender.port == privateOutput_);
 }
 
 AlsaInputRouter::Slot* AlsaInputRouter::findSlot(const snd_seq_event_t& event) {

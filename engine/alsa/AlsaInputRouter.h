@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "engine/MidiPorts.h"
 
@@ -22,7 +21,8 @@ class AlsaInputRouter {
 public:
     static constexpr int kMaxInputs = 128;
 
-    AlsaInputRouter(snd_seq_t* seq, int ownClient, int publicPort, int privateInput);
+    AlsaInputRouter(snd_seq_t* seq, int ownClient, int publicPort, int privateInput,
+                    int privateOutput);
     ~AlsaInputRouter();
     AlsaInputRouter(const AlsaInputRouter&) = delete;
     AlsaInputRouter& operator=(const AlsaInputRouter&) = delete;
@@ -36,12 +36,14 @@ public:
     int attachPublic(const MidiInputPort& port, MidiInputReceiver& receiver);
     // Once this returns the slot's receiver is never called again.
     void detach(int slot);
-    std::vector<snd_seq_addr_t> attachedSources();
 
     // Message thread, after wakeFd() became readable.
     int wakeFd() const { return wakeFd_; }
-    // True when other programs' ports changed or one of our links was dropped.
-    bool takeWakeUp();
+    struct WakeUp {
+        bool portsChanged = false;  // other programs' ports came, went or changed
+        bool linksChanged = false;  // a link to or from our private ports went away
+    };
+    WakeUp takeWakeUp();
     uint64_t overruns() const { return overruns_.load(); }
 
 private:
@@ -59,6 +61,7 @@ private:
     void drain();
     void dispatch(const snd_seq_event_t& event);
     void noteAnnouncement(const snd_seq_event_t& event);
+    bool isPrivateLink(const snd_seq_connect_t& link) const;
     Slot* findSlot(const snd_seq_event_t& event);
     void deliver(Slot& slot, const snd_seq_event_t& event);
     void endSoundingNotes();
@@ -68,11 +71,13 @@ private:
     const int ownClient_;
     const int publicPort_;
     const int privateInput_;
+    const int privateOutput_;
     snd_midi_event_t* decoder_ = nullptr;
     int wakeFd_ = -1;
     int stopFd_ = -1;
     std::thread thread_;
-    std::atomic<bool> changed_{false};
+    std::atomic<bool> portsChanged_{false};
+    std::atomic<bool> linksChanged_{false};
     std::atomic<uint64_t> overruns_{0};
     // Held by the MIDI thread while one event is handed over, and by the message thread
     // while a slot is filled or emptied: both are short.

@@ -32,7 +32,7 @@ public:
 
     ~AlsaInput() override {
         if (slot_ >= 0) router_.detach(slot_);
-        if (linkedThrough_ != nullptr) linkedThrough_->unlink(source_);
+        if (linkedThrough_ != nullptr) linkedThrough_->unlinkFrom(source_);
     }
 
     void setSlot(int slot) { slot_ = slot; }
@@ -50,7 +50,7 @@ public:
     explicit AlsaMidiPorts(std::unique_ptr<AlsaSequencer> sequencer)
         : sequencer_(std::move(sequencer)),
           router_(sequencer_->handle(), sequencer_->client(), sequencer_->publicPort(),
-                  sequencer_->privateInput()) {}
+                  sequencer_->privateInput(), sequencer_->privateOutput()) {}
 
     bool start() { return router_.start(); }
 
@@ -67,7 +67,7 @@ public:
         const int slot = router_.attachSource(source, *input, receiver);
         if (slot < 0) return nullptr;
         input->setSlot(slot);
-        if (!sequencer_->link(source)) return nullptr;
+        if (!sequencer_->linkFrom(source)) return nullptr;
         input->setLinkedThrough(*sequencer_);
         return input;
     }
@@ -75,8 +75,7 @@ public:
     std::unique_ptr<MidiOutputPort> openOutput(const MidiPortInfo& port) override {
         snd_seq_addr_t destination{};
         if (!parseAddress(port.identifier, destination)) return nullptr;
-        return AlsaOutput::toDestination(sequencer_->handle(), sequencer_->privateOutput(),
-                                         destination);
+        return AlsaOutput::toDestination(*sequencer_, destination);
     }
 
     std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
@@ -89,7 +88,7 @@ public:
     }
 
     std::unique_ptr<MidiOutputPort> createVirtualOutput(const std::string&) override {
-        return AlsaOutput::toSubscribers(sequencer_->handle(), sequencer_->publicPort());
+        return AlsaOutput::toSubscribers(*sequencer_);
     }
 
     bool watchPortChanges(std::function<void()> handler) override {
@@ -107,19 +106,10 @@ private:
     }
 
     void handleWakeUp() {
-        const bool changed = router_.takeWakeUp();
+        const AlsaInputRouter::WakeUp wakeUp = router_.takeWakeUp();
         reportFirstOverrun();
-        if (!changed) return;
-        relinkDroppedSources();
-        if (onChange_) onChange_();
-    }
-
-    // A device unplugged and plugged again within moments keeps its address, but the system
-    // dropped our link when it went: link it again as soon as it is back.
-    void relinkDroppedSources() {
-        for (const snd_seq_addr_t& source : router_.attachedSources()) {
-            if (!sequencer_->isLinked(source)) sequencer_->link(source);
-        }
+        if (wakeUp.linksChanged || wakeUp.portsChanged) sequencer_->relinkDropped();
+        if (wakeUp.portsChanged && onChange_) onChange_();
     }
 
     void reportFirstOverrun() {

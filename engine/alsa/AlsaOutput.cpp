@@ -13,28 +13,36 @@ snd_midi_event_t* newEncoder() {
 
 }  // namespace
 
-std::unique_ptr<AlsaOutput> AlsaOutput::toDestination(snd_seq_t* seq, int fromPort,
+std::unique_ptr<AlsaOutput> AlsaOutput::toDestination(AlsaSequencer& sequencer,
                                                       const snd_seq_addr_t& destination) {
     snd_midi_event_t* encoder = newEncoder();
     if (encoder == nullptr) return nullptr;
-    return std::unique_ptr<AlsaOutput>(new AlsaOutput(seq, fromPort, false, destination, encoder));
+    if (!sequencer.linkTo(destination)) {
+        snd_midi_event_free(encoder);
+        return nullptr;
+    }
+    return std::unique_ptr<AlsaOutput>(
+        new AlsaOutput(sequencer, sequencer.privateOutput(), false, destination, encoder));
 }
 
-std::unique_ptr<AlsaOutput> AlsaOutput::toSubscribers(snd_seq_t* seq, int fromPort) {
+std::unique_ptr<AlsaOutput> AlsaOutput::toSubscribers(AlsaSequencer& sequencer) {
     snd_midi_event_t* encoder = newEncoder();
     if (encoder == nullptr) return nullptr;
-    return std::unique_ptr<AlsaOutput>(new AlsaOutput(seq, fromPort, true, {}, encoder));
+    return std::unique_ptr<AlsaOutput>(
+        new AlsaOutput(sequencer, sequencer.publicPort(), true, {}, encoder));
 }
 
-AlsaOutput::AlsaOutput(snd_seq_t* seq, int fromPort, bool toSubscribers, snd_seq_addr_t destination,
-                       snd_midi_event_t* encoder)
-    : seq_(seq),
+AlsaOutput::AlsaOutput(AlsaSequencer& sequencer, int fromPort, bool toSubscribers,
+                       snd_seq_addr_t destination, snd_midi_event_t* encoder)
+    : sequencer_(sequencer),
+      seq_(sequencer.handle()),
       fromPort_(fromPort),
       toSubscribers_(toSubscribers),
       destination_(destination),
       encoder_(encoder) {}
 
 AlsaOutput::~AlsaOutput() {
+    if (!toSubscribers_) sequencer_.unlinkTo(destination_);
     snd_midi_event_free(encoder_);
 }
 

@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "AlsaSequencer.h"
 #include "engine/MidiPorts.h"
 
 namespace padchorus {
@@ -13,20 +14,23 @@ namespace padchorus {
 // is dropped rather than waited for.
 class AlsaOutput : public MidiOutputPort {
 public:
-    // Message thread; nullptr when no encoder can be made.
-    static std::unique_ptr<AlsaOutput> toDestination(snd_seq_t* seq, int fromPort,
+    // Message thread. From the private output, linked to the destination while open;
+    // nullptr when the destination refuses the link.
+    static std::unique_ptr<AlsaOutput> toDestination(AlsaSequencer& sequencer,
                                                      const snd_seq_addr_t& destination);
-    static std::unique_ptr<AlsaOutput> toSubscribers(snd_seq_t* seq, int fromPort);
+    // From the public port to whoever connected to it.
+    static std::unique_ptr<AlsaOutput> toSubscribers(AlsaSequencer& sequencer);
     ~AlsaOutput() override;
 
     // Any thread, with the engine lock held (which keeps the encoder to one caller).
     void send(const uint8_t* bytes, size_t size) override;
 
 private:
-    AlsaOutput(snd_seq_t* seq, int fromPort, bool toSubscribers, snd_seq_addr_t destination,
-               snd_midi_event_t* encoder);
+    AlsaOutput(AlsaSequencer& sequencer, int fromPort, bool toSubscribers,
+               snd_seq_addr_t destination, snd_midi_event_t* encoder);
     void address(snd_seq_event_t& event) const;
 
+    AlsaSequencer& sequencer_;
     snd_seq_t* seq_;
     int fromPort_;
     bool toSubscribers_;

@@ -106,21 +106,68 @@ std::string AlsaSequencer::cardId(int card) {
     return id;
 }
 
-bool AlsaSequencer::link(const snd_seq_addr_t& source) {
-    return snd_seq_connect_from(seq_, privateInput_, source.client, source.port) >= 0;
+AlsaSequencer::Link AlsaSequencer::fromSource(const snd_seq_addr_t& source) const {
+    return {source,
+            {static_cast<unsigned char>(client_), static_cast<unsigned char>(privateInput_)}};
 }
 
-void AlsaSequencer::unlink(const snd_seq_addr_t& source) {
-    snd_seq_disconnect_from(seq_, privateInput_, source.client, source.port);
+AlsaSequencer::Link AlsaSequencer::toDestination(const snd_seq_addr_t& destination) const {
+    return {{static_cast<unsigned char>(client_), static_cast<unsigned char>(privateOutput_)},
+            destination};
 }
 
-bool AlsaSequencer::isLinked(const snd_seq_addr_t& source) const {
+bool AlsaSequencer::linkFrom(const snd_seq_addr_t& source) {
+    return connect(fromSource(source));
+}
+
+void AlsaSequencer::unlinkFrom(const snd_seq_addr_t& source) {
+    disconnect(fromSource(source));
+}
+
+bool AlsaSequencer::linkTo(const snd_seq_addr_t& destination) {
+    return connect(toDestination(destination));
+}
+
+void AlsaSequencer::unlinkTo(const snd_seq_addr_t& destination) {
+    disconnect(toDestination(destination));
+}
+
+void AlsaSequencer::relinkDropped() {
+    for (const Link& link : links_) {
+        if (!exists(link)) subscribe(link, true);
+    }
+}
+
+bool AlsaSequencer::connect(const Link& link) {
+    if (!subscribe(link, true)) return false;
+    links_.push_back(link);
+    return true;
+}
+
+// One remembered link is forgotten even if the system already dropped it.
+void AlsaSequencer::disconnect(const Link& link) {
+    for (auto entry = links_.begin(); entry != links_.end(); ++entry) {
+        if (std::memcmp(&*entry, &link, sizeof link) != 0) continue;
+        links_.erase(entry);
+        break;
+    }
+    subscribe(link, false);
+}
+
+bool AlsaSequencer::subscribe(const Link& link, bool on) const {
     snd_seq_port_subscribe_t* subscription = nullptr;
     snd_seq_port_subscribe_alloca(&subscription);
-    const snd_seq_addr_t destination{static_cast<unsigned char>(client_),
-                                     static_cast<unsigned char>(privateInput_)};
-    snd_seq_port_subscribe_set_sender(subscription, &source);
-    snd_seq_port_subscribe_set_dest(subscription, &destination);
+    snd_seq_port_subscribe_set_sender(subscription, &link.sender);
+    snd_seq_port_subscribe_set_dest(subscription, &link.destination);
+    return (on ? snd_seq_subscribe_port(seq_, subscription)
+               : snd_seq_unsubscribe_port(seq_, subscription)) >= 0;
+}
+
+bool AlsaSequencer::exists(const Link& link) const {
+    snd_seq_port_subscribe_t* subscription = nullptr;
+    snd_seq_port_subscribe_alloca(&subscription);
+    snd_seq_port_subscribe_set_sender(subscription, &link.sender);
+    snd_seq_port_subscribe_set_dest(subscription, &link.destination);
     return snd_seq_get_port_subscription(seq_, subscription) >= 0;
 }
 

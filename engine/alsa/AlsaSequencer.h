@@ -39,20 +39,38 @@ public:
     // The id of a sound card as its driver registered it ("VirMIDI_1"); empty if unknown.
     static std::string cardId(int card);
 
-    bool link(const snd_seq_addr_t& source);
-    void unlink(const snd_seq_addr_t& source);
-    bool isLinked(const snd_seq_addr_t& source) const;
+    // Links from a source to the private input and from the private output to a destination.
+    // Kernel drivers open their device only while a port is linked, so outputs are linked
+    // too, although every send names its destination. Each link is remembered until undone.
+    bool linkFrom(const snd_seq_addr_t& source);
+    void unlinkFrom(const snd_seq_addr_t& source);
+    bool linkTo(const snd_seq_addr_t& destination);
+    void unlinkTo(const snd_seq_addr_t& destination);
+    // A device unplugged and plugged again within moments keeps its address, but the system
+    // dropped our links when it went: makes every remembered link that is missing again.
+    void relinkDropped();
 
 private:
     explicit AlsaSequencer(snd_seq_t* seq);
     bool createPorts();
     int createPort(const char* name, unsigned capabilities);
+    struct Link {
+        snd_seq_addr_t sender;
+        snd_seq_addr_t destination;
+    };
+    Link fromSource(const snd_seq_addr_t& source) const;
+    Link toDestination(const snd_seq_addr_t& destination) const;
+    bool connect(const Link& link);
+    void disconnect(const Link& link);
+    bool subscribe(const Link& link, bool on) const;
+    bool exists(const Link& link) const;
 
     snd_seq_t* seq_;
     int client_;
     int privateInput_ = -1;
     int privateOutput_ = -1;
     int publicPort_ = -1;
+    std::vector<Link> links_;
 };
 
 }  // namespace padchorus
