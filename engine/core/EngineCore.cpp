@@ -62,9 +62,9 @@ void EngineCore::attachLooper(Looper& looper) {
 }
 
 void EngineCore::setBassVoice(int controllerIndex, BassVoice* voice) {
-    if (controllerIndex >= 0 && controllerIndex < kMaxControllers) {
-        bassVoices_[controllerIndex] = voice;
-    }
+    if (controllerIndex < 0 || controllerIndex >= kMaxControllers) return;
+    bassVoices_[controllerIndex] = voice;
+    if (voice) voice->setCore(this);
 }
 
 uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
@@ -126,6 +126,7 @@ void EngineCore::triggerPad(int controllerIndex, int padIndex, uint8_t velocity)
     now_ = output_->millis();
     const PadConfig& pad = controller.pads[padIndex];
     const uint8_t sourceChannel = controller.inputChannel != 0 ? controller.inputChannel : 1;
+    reportPadHit(controller, padIndex);
     dispatchPadAction(pad, controller, pad.note, sourceChannel, velocity);
     if (controller.durationMode == DurationMode::PASSTHROUGH) {
         schedulePadTestRelease(controllerIndex, padIndex, sourceChannel);

@@ -8,6 +8,7 @@
 #include "ControlChangeState.h"
 #include "CoreTypes.h"
 #include "MidiInterface.h"
+#include "PadActivityObserver.h"
 #include "config/Config.h"
 
 namespace padchorus {
@@ -40,6 +41,9 @@ public:
     // The editor's pad test; out-of-range indices are ignored.
     void triggerPad(int controllerIndex, int padIndex, uint8_t velocity);
 
+    // Told of every pad hit; nullptr tells nobody. Kept across attach().
+    void setPadActivityObserver(PadActivityObserver* observer) { padObserver_ = observer; }
+
     // The zone (0..3) the zone controller selected for an input channel; 0 outside 1..16.
     uint8_t zoneForChannel(uint8_t channel) const;
 
@@ -55,6 +59,11 @@ public:
                             const char* outputDevice);
     void registerTimedNote(uint8_t note, uint8_t channel, uint32_t durationMs,
                            const char* outputDevice);
+    // Keeps the output a well-formed note stream: before a note-on, a note of the same pitch
+    // that the active-note table or a bass voice still holds on the same port and channel is
+    // stopped, and its own end later sends nothing. Returns the lowest active-note slot it
+    // freed, or kActiveNoteSlots.
+    int endSoundingPitch(uint8_t note, uint8_t channel, const char* outputDevice);
     bool anyNoteSounding() const;
     bool anyGateNoteSounding() const;
     // Whether a later tick has anything to do: a note to send or end, a strum step, a chord
@@ -113,6 +122,7 @@ private:
                     uint8_t releaseNote);
     bool isSplitChordNote(const ControllerConfig& controller, uint8_t note) const;
     const PadConfig* findPad(const ControllerConfig& controller, uint8_t key) const;
+    void reportPadHit(const ControllerConfig& controller, int padIndex);
     void passthroughNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t key,
                            uint8_t velocity);
     void passthroughNoteOff(const ControllerConfig& controller, uint8_t key);
@@ -133,6 +143,9 @@ private:
     void flushQueue();
     void expireNotes(uint32_t now);
     void fireStrumSteps(uint32_t now);
+    void endUnfinishedStrums();
+    int endTableNote(uint8_t note, uint8_t channel, const char* outputDevice);
+    int slotForNewNote(uint8_t note, uint8_t channel, const char* outputDevice, int& firstFree);
     void markSourcesStillStarting(SourceSet& busy) const;
     int stealActiveSlot(int& firstFree);
     int stealActiveSlot() {
@@ -189,8 +202,10 @@ private:
     void ccStrum(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
     void strumToChordTone(const ControllerConfig& controller, int index, uint8_t value);
     bool dropReplaceableNotes(uint8_t note, uint8_t channel);
-    void registerReplaceableNote(uint8_t note, uint8_t channel, uint32_t durationMs,
-                                 const char* outputDevice);
+    void shortenQueuedSweepNote(uint8_t note, uint8_t channel);
+    void registerSweepNote(int slot, uint8_t note, uint8_t channel, uint32_t lengthMs,
+                           const char* outputDevice);
+    QueuedNote& freeQueueSlot();
     bool zoneControlTakes(uint8_t channel, uint8_t number, uint8_t value);
     void setZone(const ControllerConfig& controller, uint8_t channel, uint8_t value);
     bool latchControlTakes(uint8_t channel, uint8_t number, const char* sourceDevice) const;
@@ -217,6 +232,7 @@ private:
     MidiInterface* output_ = nullptr;
     Looper* looper_ = nullptr;
     BassVoice* bassVoices_[kMaxControllers] = {};
+    PadActivityObserver* padObserver_ = nullptr;
 
     uint32_t now_ = 0;  // the clock reading of the running tick
     bool looperReplay_ = false;
