@@ -98,9 +98,12 @@ void EngineCore::strumToChordTone(const ControllerConfig& controller, int index,
     lastNote = note;
     controlChange_.ccStrumLastChannel[index] = controller.outputChannel;
     controlChange_.ccStrumLastDevice[index] = controller.outputDevice;
+    // A note-on with velocity 0 is a note-off to every receiver; a volume turned right down
+    // plays as softly as MIDI allows, as the converter's volume does.
+    const uint8_t volume = controlChange_.strumVolume[index];
     QueuedNote& queued = freeQueueSlot();
     queued = QueuedNote{note,
-                        controlChange_.strumVolume[index],
+                        volume != 0 ? volume : uint8_t{1},
                         controller.outputChannel,
                         kControlChangeSource,
                         kUntrackedChannel,

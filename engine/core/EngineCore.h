@@ -179,7 +179,10 @@ private:
     void keepHeldChordInWindow();
     void changeChordDirectly(uint8_t note, uint8_t velocity);
     void releaseInWindow(uint8_t note);
+    void releaseExpansionsInWindow(uint8_t note);
+    void leaveWindow(uint8_t note);
     void discardDebounceWindow();
+    void keepReleasesOfClosedWindow();
     void releaseExpansionNotes(uint8_t note);
     void scheduleKeyRelease(uint8_t note);
     void releaseChordKey(uint8_t note);
@@ -190,6 +193,7 @@ private:
     void retargetTransposition();
     void moveReleasesWithChord(const uint8_t notes[], int count, int d);
     void moveDebounceWindow(int d);
+    void moveExpansionsWithChord(int d);
     bool recordsChordOutput() const;
     void passthroughOff(uint8_t note, bool record);
     void mirrorChordNote(uint8_t note, uint8_t velocity, bool record);
@@ -222,8 +226,12 @@ private:
     // ---- root detection and chord types ----
     void sendRootNote(uint8_t note, uint8_t root);
     void stopRootNote();
+    bool recordsRootNote() const;
+    void takeChordOutOfWindow(const uint8_t played[], int count, bool keptByWindow[]);
+    void keepVoicingInWindow(uint8_t note);
     void collectPlayedNotes(uint8_t notes[], uint8_t velocities[], int& count) const;
     void forgetExpansionNotes(uint8_t note);
+    void forgetAllExpansionNotes();
     bool chordNoteStillNeeded(uint8_t note, uint8_t releasedKey) const;
     bool isExpansionOfAnotherNote(uint8_t note, uint8_t ignoredKey = kNoNote) const;
 

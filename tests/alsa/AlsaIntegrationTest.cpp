@@ -14,8 +14,8 @@
 
 #include "AlsaProbe.h"
 #include "engine/MidiEngine.h"
-#include "engine/RtMidiPorts.h"
 #include "engine/alsa/AlsaMidiPorts.h"
+#include "engine/jack/SystemMidiPorts.h"
 
 namespace padchorus::test {
 namespace {
