@@ -5,6 +5,7 @@
 
 #include "JackMidiPorts.h"
 #include "engine/RtMidiPorts.h"
+#include "engine/alsa/AlsaMidiPorts.h"
 
 namespace padchorus {
 
@@ -13,9 +14,9 @@ std::unique_ptr<MidiPortSystem> createSystemMidiPorts() {
     if (forced != nullptr && std::string(forced) == "jack") return createJackMidiPorts();
     std::unique_ptr<MidiPortSystem> ports;
     if (forced != nullptr) {
-        ports = createRtMidiPorts(forced);
+        ports = std::string(forced) == "alsa" ? createAlsaMidiPorts() : createRtMidiPorts(forced);
     } else if (alsaSequencerPresent()) {
-        ports = createRtMidiPorts("alsa");
+        ports = createAlsaMidiPorts();
     }
     if (!ports && forced == nullptr && jackServerAnswers()) return createJackMidiPorts();
     return ports ? std::move(ports) : createNoMidiPorts();
