@@ -42,8 +42,8 @@ bool acceptsDevice(const ControllerConfig& controller, const char* sourceDevice)
 }
 
 bool samePort(const char* device, const char* other) {
-    const char* left = hasName(device) ? device : kVirtualPortName;
-    const char* right = hasName(other) ? other : kVirtualPortName;
+    const char* left = hasName(device) ? device : kProductPortName;
+    const char* right = hasName(other) ? other : kProductPortName;
     return left == right || std::strncmp(left, right, kDeviceNameCompare) == 0;
 }
 
