@@ -137,6 +137,7 @@ void EngineCore::shortenQueuedSweepNote(uint8_t note, uint8_t channel) {
 
 void EngineCore::registerSweepNote(int slot, uint8_t note, uint8_t channel, uint32_t lengthMs,
                                    const char* outputDevice) {
+    tablePitches_.add(channel, note);
     active_[slot] =
         ActiveNote{now_ + lengthMs, note, channel, kControlChangeSource, kUntrackedChannel, 1, 0, 0,
                    outputDevice};

@@ -82,6 +82,9 @@ public:
     void add(uint8_t channel, uint8_t note) {
         if (channel >= 1 && channel <= kChannels) bits_[channel][(note & 127) >> 5] |= bit(note);
     }
+    void remove(uint8_t channel, uint8_t note) {
+        if (channel >= 1 && channel <= kChannels) bits_[channel][(note & 127) >> 5] &= ~bit(note);
+    }
     bool contains(uint8_t channel, uint8_t note) const {
         return channel >= 1 && channel <= kChannels &&
                (bits_[channel][(note & 127) >> 5] & bit(note));

@@ -254,6 +254,9 @@ private:
     ZoneNoteSlot zoneMemory_[kZoneMemorySlots];
     uint8_t zoneEvictionIndex_ = 0;
     ActiveNote active_[kActiveNoteSlots];
+    // Every (channel, pitch) an active slot may hold; a pitch outside it needs no search for
+    // an older note before it starts. Bits go only when a search finds the pitch gone.
+    SourceSet tablePitches_;
     ReleaseRequest releases_[kReleaseRequestSlots];
     StrumStep strums_[kStrumSlots];
     PadTestRelease padTestReleases_[kPadTestReleaseSlots];

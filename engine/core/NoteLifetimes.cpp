@@ -41,6 +41,7 @@ void EngineCore::registerActiveNote(uint8_t note, uint8_t channel, uint8_t sourc
 void EngineCore::fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t sourceNote,
                                 uint8_t sourceChannel, DurationMode durationMode,
                                 const char* outputDevice) {
+    tablePitches_.add(channel, note);
     uint32_t length = kPassthroughSafetyMs;
     if (durationMode == DurationMode::GATE) length = config_->noteDurationMs;
     if (durationMode == DurationMode::EXPRESSIVE) length = config_->expressiveSafetyGateMs;
@@ -57,6 +58,7 @@ void EngineCore::fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t
 
 void EngineCore::registerTimedNote(uint8_t note, uint8_t channel, uint32_t durationMs,
                                    const char* outputDevice) {
+    tablePitches_.add(channel, note);
     ActiveNote& slot = active_[stealActiveSlot()];
     slot = ActiveNote{now_ + durationMs,    note, channel, kControlChangeSource,
                       kControlChangeSource, 1,    0,       0,
@@ -129,11 +131,16 @@ int EngineCore::endSoundingPitch(uint8_t note, uint8_t channel, const char* outp
 }
 
 int EngineCore::endTableNote(uint8_t note, uint8_t channel, const char* outputDevice) {
+    // Channels outside 1..16 are not in the set; they are always searched.
+    const bool unlisted = channel < 1 || channel > kChannels;
+    if (!unlisted && !tablePitches_.contains(channel, note)) return kActiveNoteSlots;
     int lowestFreed = kActiveNoteSlots;
+    bool otherPortHoldsIt = false;
     for (int i = 0; i < kActiveNoteSlots; ++i) {
         ActiveNote& slot = active_[i];
-        if (!slot.active || slot.note != note || slot.channel != channel ||
-            !samePort(slot.outputDevice, outputDevice)) {
+        if (!slot.active || slot.note != note || slot.channel != channel) continue;
+        if (!samePort(slot.outputDevice, outputDevice)) {
+            otherPortHoldsIt = true;
             continue;
         }
         output_->noteOff(note, 0, channel, slot.outputDevice);
@@ -141,6 +148,7 @@ int EngineCore::endTableNote(uint8_t note, uint8_t channel, const char* outputDe
         slot.active = 0;
         if (i < lowestFreed) lowestFreed = i;
     }
+    if (!otherPortHoldsIt) tablePitches_.remove(channel, note);
     return lowestFreed;
 }
 
@@ -192,6 +200,7 @@ bool EngineCore::needsTick() const {
 }
 
 void EngineCore::clearNoteTables() {
+    tablePitches_ = SourceSet{};
     for (QueuedNote& queued : queue_) queued.inUse = 0;
     for (ActiveNote& note : active_) note.active = 0;
     for (ReleaseRequest& request : releases_) request.inUse = 0;
