@@ -1,18 +1,16 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "Config.h"
 
 namespace padchorus {
 
-// Capacity every caller gives writeConfigJson; the document itself may use 2 bytes less.
-constexpr size_t kConfigJsonCapacity = 65536;
-
-// Writes config as one line of compact JSON followed by a zero byte. Returns false when the
-// document would need more than capacity - 2 bytes; the buffer content is then unusable.
-// Call with the engine lock held.
-bool writeConfigJson(const Config& config, char* buffer, size_t capacity);
+// Config as one line of compact JSON. Every model the reader can produce is written, however
+// full its tables (the largest is about 370 KB), so a configuration in use can always be
+// saved and shown. Allocates: call it on a snapshot, never on the MIDI or timer threads.
+std::string writeConfigJson(const Config& config);
 
 // Lays a zero-terminated JSON text over config. Returns false, with config untouched, when the
 // text is not well-formed JSON (empty, malformed, invalid UTF-8, nested deeper than ten

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "ConfigJson.h"
+#include "ConfigJsonDocument.h"
 #include "JsonParse.h"
 
 namespace padchorus {
@@ -163,7 +164,9 @@ void addBassNoteLengths(const Config& config, Json& json) {
     }
 }
 
-Json documentOf(const Config& config) {
+}  // namespace
+
+Json configJsonDocument(const Config& config) {
     Json json = Json::object();
     addGlobals(config, json);
     json["controllers"] = listOf(config.controllers, config.controllerCount, controllerJson);
@@ -181,16 +184,10 @@ Json documentOf(const Config& config) {
     return json;
 }
 
-}  // namespace
-
-bool writeConfigJson(const Config& config, char* buffer, size_t capacity) {
+std::string writeConfigJson(const Config& config) {
     // Text fields are cut byte-wise and may end in a broken UTF-8 sequence; dropping those
     // bytes keeps the document valid, so it always reads back.
-    std::string text = documentOf(config).dump(-1, ' ', false, Json::error_handler_t::ignore);
-    if (capacity < 2 || text.size() > capacity - 2) return false;
-    std::memcpy(buffer, text.data(), text.size());
-    buffer[text.size()] = '\0';
-    return true;
+    return configJsonDocument(config).dump(-1, ' ', false, Json::error_handler_t::ignore);
 }
 
 }  // namespace padchorus

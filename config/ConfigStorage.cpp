@@ -3,7 +3,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <vector>
 
 #include "ConfigJson.h"
 #include "ConfigPaths.h"
@@ -12,13 +11,6 @@
 namespace padchorus {
 
 namespace {
-
-bool writeDocument(const Config& config, std::string& text) {
-    std::vector<char> buffer(kConfigJsonCapacity);
-    if (!writeConfigJson(config, buffer.data(), buffer.size())) return false;
-    text.assign(buffer.data());
-    return true;
-}
 
 QByteArray fileBytes(const QString& path) {
     QFile file(path);
@@ -64,14 +56,12 @@ ConfigLoadResult loadConfigAtStart(Config& config) {
 }
 
 std::string getConfigJson(const Config& config) {
-    std::string text;
-    return writeDocument(config, text) ? text : std::string("{}");
+    return writeConfigJson(config);
 }
 
 bool saveConfigFile(const Config& config) {
-    if (!QDir().mkpath(configFolderPath())) return false;
-    std::string text;
-    return writeDocument(config, text) && writeTextFileSafely(configFilePath(), text);
+    return QDir().mkpath(configFolderPath()) &&
+           writeTextFileSafely(configFilePath(), writeConfigJson(config));
 }
 
 bool deleteConfigFile() {

@@ -30,11 +30,11 @@ enum class ConfigLoadResult : uint8_t {
 
 ConfigLoadResult loadConfigAtStart(Config& config);
 
-// The configuration as compact JSON, or "{}" when it does not fit the document limit.
+// The configuration as compact JSON; every configuration has its document.
 std::string getConfigJson(const Config& config);
 
 // Writes the configuration file, creating its folder. Returns false (old file kept) when the
-// folder or file cannot be written or the configuration does not fit the document limit.
+// folder or file cannot be written completely (permissions, a full disk, a size limit).
 bool saveConfigFile(const Config& config);
 
 // True when no configuration file remains (also when there was none).

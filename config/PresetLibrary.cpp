@@ -8,7 +8,7 @@
 #include <limits>
 #include <vector>
 
-#include "ConfigJson.h"
+#include "ConfigJsonDocument.h"
 #include "ConfigPaths.h"
 #include "JsonParse.h"
 #include "TextFile.h"
@@ -95,10 +95,7 @@ std::string listPresets() {
 
 bool savePreset(const QString& name, const QString& description, const Config& config) {
     if (!isValidPresetName(name) || !QDir().mkpath(presetsFolderPath())) return false;
-    std::vector<char> buffer(kConfigJsonCapacity);
-    if (!writeConfigJson(config, buffer.data(), buffer.size())) return false;
-    Json document = Json::parse(buffer.data(), nullptr, false);
-    if (!document.is_object()) return false;
+    Json document = configJsonDocument(config);
     document["_meta"] = Json{{"savedAt", QDateTime::currentMSecsSinceEpoch() / 1000},
                              {"description", description.toStdString()}};
     return writeTextFileSafely(presetFilePath(name), printed(document));

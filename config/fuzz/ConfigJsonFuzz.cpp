@@ -11,7 +11,6 @@
 namespace {
 
 using padchorus::Config;
-using padchorus::kConfigJsonCapacity;
 
 const Config& defaults() {
     static Config config = [] {
@@ -23,14 +22,11 @@ const Config& defaults() {
 }
 
 void checkWrittenDocumentReadsBack(const Config& config) {
-    static char first[kConfigJsonCapacity];
-    static char second[kConfigJsonCapacity];
-    if (!padchorus::writeConfigJson(config, first, sizeof first)) return;
+    const std::string first = padchorus::writeConfigJson(config);
     static Config reread;
     std::memcpy(&reread, &defaults(), sizeof reread);
-    if (!padchorus::readConfigJson(reread, first)) std::abort();
-    if (!padchorus::writeConfigJson(reread, second, sizeof second)) std::abort();
-    if (std::strcmp(first, second) != 0) std::abort();
+    if (!padchorus::readConfigJson(reread, first.c_str())) std::abort();
+    if (padchorus::writeConfigJson(reread) != first) std::abort();
 }
 
 }  // namespace

@@ -14,9 +14,7 @@ namespace {
 std::string defaultDocument() {
     Config config;
     config.resetToDefaults();
-    std::vector<char> buffer(kConfigJsonCapacity);
-    EXPECT_TRUE(writeConfigJson(config, buffer.data(), buffer.size()));
-    return buffer.data();
+    return writeConfigJson(config);
 }
 
 // Reads text over a default model that holds a marker in stale and live fields alike, and
@@ -96,9 +94,7 @@ TEST(ConfigJsonMalformed, AWrongTypeAtAnyPlaceFallsBackAndStaysConsistent) {
     small.controllers[0].ccRouteCount = 1;
     small.controllers[1].padCount = 1;
     small.controllers[1].connectionCount = 1;
-    std::vector<char> buffer(kConfigJsonCapacity);
-    ASSERT_TRUE(writeConfigJson(small, buffer.data(), buffer.size()));
-    Json document = Json::parse(buffer.data());
+    Json document = Json::parse(writeConfigJson(small));
     document["controllers"].push_back({{"actionCategory", "NOTE_CC_CONVERT"},
                                        {"noteToCCRules", {Json::object()}},
                                        {"ccToNoteRules", {Json::object()}},
@@ -123,8 +119,6 @@ TEST(ConfigJsonMalformed, AWrongTypeAtAnyPlaceFallsBackAndStaysConsistent) {
     defaults->resetToDefaults();
     auto config = std::make_unique<Config>();
     auto reread = std::make_unique<Config>();
-    std::vector<char> first(kConfigJsonCapacity);
-    std::vector<char> second(kConfigJsonCapacity);
     // Children first: restoring a value rebuilds its children, so they must be done by then.
     for (auto it = places.rbegin(); it != places.rend(); ++it) {
         Json* place = *it;
@@ -134,11 +128,10 @@ TEST(ConfigJsonMalformed, AWrongTypeAtAnyPlaceFallsBackAndStaysConsistent) {
             std::string text = document.dump();
             std::memcpy(config.get(), defaults.get(), sizeof(Config));
             ASSERT_TRUE(readConfigJson(*config, text.c_str())) << text;
-            ASSERT_TRUE(writeConfigJson(*config, first.data(), first.size()));
+            const std::string first = writeConfigJson(*config);
             std::memcpy(reread.get(), defaults.get(), sizeof(Config));
-            ASSERT_TRUE(readConfigJson(*reread, first.data()));
-            ASSERT_TRUE(writeConfigJson(*reread, second.data(), second.size()));
-            ASSERT_STREQ(first.data(), second.data()) << text;
+            ASSERT_TRUE(readConfigJson(*reread, first.c_str()));
+            ASSERT_EQ(writeConfigJson(*reread), first) << text;
         }
         *place = original;
     }

@@ -4,7 +4,6 @@
 #include <memory>
 #include <random>
 #include <string>
-#include <vector>
 
 #include "ConfigCompare.h"
 #include "config/ConfigJson.h"
@@ -185,20 +184,16 @@ void expectBassLengthsAsRead(Config& config) {
 TEST(ConfigJsonRoundTrip, RandomModelsReadBackIdentical) {
     auto original = std::make_unique<Config>();
     auto reread = std::make_unique<Config>();
-    std::vector<char> buffer(kConfigJsonCapacity);
     RandomConfig random(20261212);
-    int written = 0;
     for (int round = 0; round < 100; ++round) {
         random.fill(*original);
-        if (!writeConfigJson(*original, buffer.data(), buffer.size())) continue;
-        ++written;
+        const std::string text = writeConfigJson(*original);
         // Read over a different model: nothing of it may leak into the result.
         reread->resetToDefaults();
-        ASSERT_TRUE(readConfigJson(*reread, buffer.data()));
+        ASSERT_TRUE(readConfigJson(*reread, text.c_str()));
         expectBassLengthsAsRead(*original);
         ASSERT_THAT(configDifferences(*original, *reread), IsEmpty()) << "round " << round;
     }
-    EXPECT_GT(written, 80);
 }
 
 }  // namespace

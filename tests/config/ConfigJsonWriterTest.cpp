@@ -1,12 +1,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "ConfigCompare.h"
+#include "MaximalConfig.h"
 #include "config/ConfigJson.h"
 
 namespace padchorus {
@@ -25,9 +26,7 @@ Config defaultConfig() {
 }
 
 std::string written(const Config& config) {
-    std::vector<char> buffer(kConfigJsonCapacity);
-    EXPECT_TRUE(writeConfigJson(config, buffer.data(), buffer.size()));
-    return buffer.data();
+    return writeConfigJson(config);
 }
 
 std::vector<std::string> keysOf(const Json& object) {
@@ -163,26 +162,19 @@ TEST(ConfigJsonWriter, ANameCutInsideAUtf8SequenceStillWritesAReadableDocument) 
     EXPECT_EQ(std::string(reread.controllers[0].name), accents.substr(0, 22));
 }
 
-// Sixteen full note maps with long labels are far beyond what the document may hold.
-Config oversizedConfig() {
-    Config config = defaultConfig();
-    config.noteMapCount = kMaxNoteMaps;
-    for (NoteMap& map : config.noteMaps) {
-        map.entryCount = kMaxNoteMapEntries;
-        for (NoteMapEntry& entry : map.entries) setText(entry.label, std::string(23, 'L').c_str());
-    }
-    return config;
-}
+TEST(ConfigJsonWriter, TheLargestModelIsWrittenWholeAndReadsBackFieldByField) {
+    auto config = std::make_unique<Config>();
+    testing::fillMaximalConfig(*config);
+    const std::string text = written(*config);
+    // Several times what a 64 KB buffer could hold, and far below the 16 MiB file limit.
+    EXPECT_GT(text.size(), size_t{256 * 1024});
+    EXPECT_LT(text.size(), size_t{4 * 1024 * 1024});
 
-TEST(ConfigJsonWriter, RefusesADocumentLongerThanTheCapacityLessTwo) {
-    std::vector<char> buffer(kConfigJsonCapacity);
-    EXPECT_FALSE(writeConfigJson(oversizedConfig(), buffer.data(), buffer.size()));
-
-    Config config = defaultConfig();
-    size_t length = written(config).size();
-    EXPECT_TRUE(writeConfigJson(config, buffer.data(), length + 2));
-    EXPECT_EQ(std::strlen(buffer.data()), length);
-    EXPECT_FALSE(writeConfigJson(config, buffer.data(), length + 1));
+    auto reread = std::make_unique<Config>();
+    reread->resetToDefaults();
+    ASSERT_TRUE(readConfigJson(*reread, text.c_str()));
+    EXPECT_THAT(configDifferences(*config, *reread), IsEmpty());
+    EXPECT_EQ(written(*reread), text);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ConfigCompare.h"
+#include "MaximalConfig.h"
 #include "TempConfigHome.h"
 #include "config/ConfigJson.h"
 #include "config/ConfigPaths.h"
@@ -33,15 +34,6 @@ protected:
     std::unique_ptr<Config> config_ = std::make_unique<Config>();
     std::unique_ptr<Config> defaults_ = std::make_unique<Config>();
 };
-
-// Sixteen full note maps are more than the document may hold.
-void makeOversized(Config& config) {
-    config.noteMapCount = kMaxNoteMaps;
-    for (NoteMap& map : config.noteMaps) {
-        map.entryCount = kMaxNoteMapEntries;
-        for (NoteMapEntry& entry : map.entries) setText(entry.label, std::string(23, 'L').c_str());
-    }
-}
 
 TEST_F(ConfigStorage, PathsFollowTheConfigurationHome) {
     EXPECT_EQ(configFilePath(), configFile());
@@ -111,14 +103,25 @@ TEST_F(ConfigStorage, ASavedFileHoldsExactlyWhatGetConfigJsonReturnsAndLoadsBack
     EXPECT_THAT(configDifferences(*config_, *loaded), IsEmpty());
 }
 
-TEST_F(ConfigStorage, AConfigurationTooLargeForTheDocumentKeepsTheOldFile) {
-    ASSERT_TRUE(saveConfigFile(*defaults_));
-    const std::string before = readFile(configFile());
-    config_->resetToDefaults();
-    makeOversized(*config_);
-    EXPECT_EQ(getConfigJson(*config_), "{}");
-    EXPECT_FALSE(saveConfigFile(*config_));
-    EXPECT_EQ(readFile(configFile()), before);
+TEST_F(ConfigStorage, TheLargestConfigurationIsSavedLoadedAtStartExportedAndImported) {
+    testing::fillMaximalConfig(*config_);
+    const std::string text = getConfigJson(*config_);
+    ASSERT_TRUE(saveConfigFile(*config_));
+    EXPECT_EQ(readFile(configFile()), text);
+
+    auto loaded = std::make_unique<Config>();
+    EXPECT_EQ(loadConfigAtStart(*loaded), ConfigLoadResult::Loaded);
+    EXPECT_THAT(configDifferences(*config_, *loaded), IsEmpty());
+
+    const QString exported = home() + QStringLiteral("/Documents/rig.json");
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(exported).absolutePath()));
+    ASSERT_TRUE(writeTextFileSafely(exported, text));
+    std::string imported;
+    ASSERT_TRUE(readTextFile(exported, imported));
+    auto reread = std::make_unique<Config>();
+    reread->resetToDefaults();
+    ASSERT_TRUE(readConfigJson(*reread, imported.c_str(), imported.size()));
+    EXPECT_THAT(configDifferences(*config_, *reread), IsEmpty());
 }
 
 TEST_F(ConfigStorage, ResetDeletesTheFileAndTheNextStartUsesDefaults) {

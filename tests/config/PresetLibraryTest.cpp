@@ -3,12 +3,14 @@
 
 #include <QDateTime>
 #include <QFileInfo>
+#include <cstring>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "ConfigCompare.h"
+#include "MaximalConfig.h"
 #include "TempConfigHome.h"
 #include "config/ConfigJson.h"
 #include "config/ConfigStorage.h"
@@ -202,14 +204,17 @@ TEST_F(PresetLibrary, NamesThatCouldLeaveThePresetsFolderAreRefused) {
     EXPECT_TRUE(isValidPresetName("AC\\DC"));
 }
 
-TEST_F(PresetLibrary, AConfigurationTooLargeForTheDocumentIsNotSaved) {
-    config_->noteMapCount = kMaxNoteMaps;
-    for (NoteMap& map : config_->noteMaps) {
-        map.entryCount = kMaxNoteMapEntries;
-        for (NoteMapEntry& entry : map.entries) setText(entry.label, std::string(23, 'L').c_str());
-    }
-    EXPECT_FALSE(savePreset("Huge", "", *config_));
-    EXPECT_FALSE(QFileInfo::exists(presetFile("Huge")));
+TEST_F(PresetLibrary, TheLargestConfigurationIsSavedListedAndLoadedAsAPreset) {
+    testing::fillMaximalConfig(*config_);
+    auto saved = std::make_unique<Config>();
+    std::memcpy(saved.get(), config_.get(), sizeof(Config));
+    ASSERT_TRUE(savePreset("Huge", "every table full", *config_));
+    EXPECT_EQ(listed()[0]["name"], "Huge");
+
+    config_->resetToDefaults();
+    ASSERT_TRUE(
+        loadPreset("Huge", [this](const std::string& text) { return applyToConfig(text); }));
+    EXPECT_THAT(configDifferences(*saved, *config_), IsEmpty());
 }
 
 }  // namespace

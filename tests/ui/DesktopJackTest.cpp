@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "JackProbe.h"
 #include "ShellFixture.h"
 #include "app/PadChorusApp.h"
 #include "engine/MidiEngine.h"
 #include "engine/RtMidiPorts.h"
-#include "tests/engine/JackProbe.h"
 #include "ui/TrayIcon.h"
 
 namespace padchorus::test {
