@@ -34,6 +34,10 @@ void printLoadError() {
     std::fprintf(stderr, "%s\n", configLoadAlert().text.toLocal8Bit().constData());
 }
 
+void printSaveFailure(const std::string& error) {
+    std::fprintf(stderr, "padchorus: %s\n", error.c_str());
+}
+
 int runHeadless(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("PadChorus");
@@ -42,6 +46,7 @@ int runHeadless(int argc, char** argv) {
 
     MidiEngine engine(createSystemMidiPorts());
     engine.setOnConfigLoadError(&printLoadError);
+    engine.setOnConfigSaveFailed(&printSaveFailure);
     engine.start();
     std::printf("PadChorus %s headless, MIDI backend %s, configuration %s\n", PADCHORUS_VERSION,
                 engine.midiApiName(), homeRelativePath(configFilePath()).toLocal8Bit().constData());

@@ -47,11 +47,11 @@ HighResolutionTimer::~HighResolutionTimer() {
     sem_destroy(&wakeUps_);
 }
 
-void HighResolutionTimer::startTimer(int periodMs) {
+void HighResolutionTimer::startTimer(int periodMs, TimerClient& client) {
     stopTimer();
     drainWakeUps();
     running_ = true;
-    thread_ = std::thread([this, periodMs] { run(periodMs); });
+    thread_ = std::thread([this, periodMs, &client] { run(periodMs, client); });
 }
 
 void HighResolutionTimer::stopTimer() {
@@ -72,7 +72,7 @@ void HighResolutionTimer::drainWakeUps() {
 
 // A semaphore with an absolute monotonic timeout sleeps like clock_nanosleep to a deadline,
 // but can also be ended early by wakeUp().
-void HighResolutionTimer::run(int periodMs) {
+void HighResolutionTimer::run(int periodMs, TimerClient& client) {
     requestRealtimePriority();
     const long period = static_cast<long>(periodMs) * 1000000L;
     timespec deadline = monotonicNow();
@@ -82,9 +82,9 @@ void HighResolutionTimer::run(int periodMs) {
         const bool woken = sem_clockwait(&wakeUps_, CLOCK_MONOTONIC, &deadline) == 0;
         if (!running_) break;
         if (woken) drainWakeUps();
-        hiResTimerCallback();
+        client.timerTick();
         const timespec now = monotonicNow();
-        if (mayIdle()) {
+        if (client.mayIdle()) {
             idling = true;
             deadline = now;
             advance(deadline, kIdleWaitMs * 1000000L);

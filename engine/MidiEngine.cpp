@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "HighResolutionTimer.h"
 #include "MillisecondClock.h"
 
 namespace padchorus {
@@ -10,12 +11,23 @@ namespace padchorus {
 namespace {
 
 constexpr int kTimerPeriodMs = 1;
-constexpr uint8_t kTestPadVelocity = 100;
+
+std::unique_ptr<EngineTimer> orDefaultTimer(std::unique_ptr<EngineTimer> timer) {
+    if (timer) return timer;
+    return std::make_unique<HighResolutionTimer>();
+}
 
 }  // namespace
 
-MidiEngine::MidiEngine(std::unique_ptr<MidiPortSystem> ports)
-    : ports_(std::move(ports)), deviceListConnection_(*ports_, [this] { handleDeviceChange(); }) {}
+MidiEngine::MidiEngine(std::unique_ptr<MidiPortSystem> ports, std::unique_ptr<EngineTimer> timer)
+    : ports_(std::move(ports)),
+      deviceListConnection_(*ports_, [this] { handleDeviceChange(); }),
+      reports_([this](const Report& report) { deliverReport(report); }),
+      timer_(orDefaultTimer(std::move(timer))) {
+    state_.core.setPadActivityObserver(&padReporter_);
+    refreshTimer_.setSingleShot(true);
+    QObject::connect(&refreshTimer_, &QTimer::timeout, [this] { finishRefresh(); });
+}
 
 MidiEngine::~MidiEngine() {
     // No device-change handler may rescan ports while they are being torn down.
@@ -31,89 +43,88 @@ void MidiEngine::start() {
     rescanDevices();
     applyConfiguration();
     running_ = true;
-    startTimer(kTimerPeriodMs);
+    timer_->startTimer(kTimerPeriodMs, ticker_);
 }
 
+// Inputs close before the all-notes-off: a note that arrived after it could otherwise start
+// a note that nothing ever ends. The timer stops before it too, so no step sends after it.
 void MidiEngine::stop() {
     if (!running_) return;
     running_ = false;
-    stopTimer();
+    refreshTimer_.stop();
+    closeInputs();
+    timer_->stopTimer();
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+        std::lock_guard<EngineLock> guard(lock_);
+        DeferredMessage unhandled;
+        while (deferred_.pop(unhandled)) {
+        }
         state_.stopAll();
     }
-    closeAllPorts();
-}
-
-void MidiEngine::setOnDeviceChange(DeviceChangeCallback callback) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    onDeviceChange_ = std::move(callback);
-}
-
-void MidiEngine::setOnMidiLearn(MidiLearnCallback callback) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    onMidiLearn_ = std::move(callback);
-}
-
-void MidiEngine::setOnMidiTrace(MidiTraceCallback callback) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    onMidiTrace_ = std::move(callback);
-}
-
-void MidiEngine::setOnPadActivity(PadActivityCallback callback) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    onPadActivity_ = std::move(callback);
-}
-
-void MidiEngine::setOnConfigLoadError(ConfigLoadErrorCallback callback) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    onConfigLoadError_ = std::move(callback);
+    closeOutputs();
 }
 
 void MidiEngine::applyConfiguration() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<EngineLock> guard(lock_);
     state_.applyConfiguration(output_);
 }
 
 void MidiEngine::panic() {
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+        std::lock_guard<EngineLock> guard(lock_);
         state_.core.panic();
     }
     // A panic restarts a stopped loop, which the timer may be sleeping through.
-    wakeUp();
+    timer_->wakeUp();
 }
 
 void MidiEngine::testPad(int controllerIndex, int padIndex) {
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        state_.core.triggerPad(controllerIndex, padIndex, kTestPadVelocity);
+        std::lock_guard<EngineLock> guard(lock_);
+        state_.testPad(controllerIndex, padIndex);
     }
-    if (earlyWakeUp_) wakeUp();
+    if (earlyWakeUp_) timer_->wakeUp();
 }
 
 void MidiEngine::startMidiLearn(int controllerIndex, int padIndex) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<EngineLock> guard(lock_);
     learnControllerIndex_ = controllerIndex;
     learnPadIndex_ = padIndex;
 }
 
 void MidiEngine::cancelMidiLearn() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<EngineLock> guard(lock_);
     learnControllerIndex_ = -2;
     learnPadIndex_ = -1;
 }
 
 void MidiEngine::setMidiTraceEnabled(bool enabled) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<EngineLock> guard(lock_);
     traceEnabled_ = enabled;
     if (enabled) traceStartMs_ = millisecondCounter();
 }
 
-void MidiEngine::hiResTimerCallback() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+// Messages that waited for the lock go first: they arrived before this step's deadline.
+void MidiEngine::tick() {
+    drainDeferredMessages();
     state_.tick();
     idleAfterTick_ = earlyWakeUp_ && !state_.needsTick();
+}
+
+void MidiEngine::Ticker::timerTick() {
+    std::lock_guard<EngineLock> guard(engine_.lock_);
+    engine_.tick();
+}
+
+bool MidiEngine::Ticker::tryTimerTick() {
+    std::unique_lock<EngineLock> guard(engine_.lock_, std::try_to_lock);
+    if (!guard.owns_lock()) return false;
+    engine_.tick();
+    return true;
+}
+
+bool MidiEngine::Ticker::mayIdle() {
+    return engine_.idleAfterTick_;
 }
 
 }  // namespace padchorus

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QTimer>
 #include <atomic>
 #include <functional>
 #include <map>
@@ -7,13 +8,16 @@
 #include <mutex>
 #include <string>
 
+#include "BoundedQueue.h"
+#include "ConfigChangeResult.h"
 #include "DeviceListWatcher.h"
-#include "HighResolutionTimer.h"
-#include "IncomingMessage.h"
+#include "EngineLock.h"
+#include "EngineTimer.h"
 #include "MidiPorts.h"
 #include "ReportQueue.h"
 #include "RtMidiInterface.h"
 #include "engine/core/EngineState.h"
+#include "engine/core/IncomingMessage.h"
 
 namespace padchorus {
 
@@ -21,10 +25,11 @@ namespace padchorus {
 // interface, every open port and the one engine lock under which all of them are used.
 //
 // Threads: operations are called on the message thread unless a comment says otherwise;
-// handleIncomingMidiMessage runs on MIDI input threads and hiResTimerCallback on the timer
-// thread. Reports to the listener (learn, trace, pad activity, device changes) are posted to
-// the message thread with a copy of the callback and run there, outside the lock.
-class MidiEngine : public MidiInputReceiver, public HighResolutionTimer {
+// handleIncomingMidiMessage and tryHandleIncomingMidiMessage run on MIDI input threads, and
+// the engine's timer steps the core on its own thread. Reports to the listener (learn, trace,
+// pad activity, device changes, load and save errors) travel as plain records to the message
+// thread and the callbacks run there, outside the lock.
+class MidiEngine : public MidiInputReceiver {
 public:
     using DeviceChangeCallback = std::function<void()>;
     using MidiLearnCallback = std::function<void(int note)>;
@@ -32,25 +37,33 @@ public:
                                                  int value, const std::string& deviceAndTime)>;
     using PadActivityCallback = std::function<void(int controllerIndex, int padIndex)>;
     using ConfigLoadErrorCallback = std::function<void()>;
+    using TraceRecordsDroppedCallback = std::function<void(int count)>;
+    using ConfigSaveFailedCallback = std::function<void(const std::string& error)>;
 
-    // Opens nothing until start(); the port system decides which MIDI backend is used.
-    explicit MidiEngine(std::unique_ptr<MidiPortSystem> ports);
+    // Opens nothing until start(); the port system decides which MIDI backend is used. Without
+    // a timer the engine steps itself with a HighResolutionTimer.
+    explicit MidiEngine(std::unique_ptr<MidiPortSystem> ports,
+                        std::unique_ptr<EngineTimer> timer = nullptr);
     ~MidiEngine() override;
     MidiEngine(const MidiEngine&) = delete;
     MidiEngine& operator=(const MidiEngine&) = delete;
 
     void start();
-    // All notes off, then every input closed, then every output. Safe to call twice.
+    // Every input closed, then the timer stopped and all notes off, then every output. Safe
+    // to call twice.
     void stop();
 
-    // Installing or clearing a callback takes the lock, so a MIDI thread never copies one
-    // while it is being replaced. An empty callback means the report is not made.
+    // The callbacks run on the message thread. An empty callback means the report is not made.
     void setOnDeviceChange(DeviceChangeCallback callback);
     void setOnMidiLearn(MidiLearnCallback callback);
     void setOnMidiTrace(MidiTraceCallback callback);
     void setOnPadActivity(PadActivityCallback callback);
     // Posted when the configuration file exists but cannot be read at start.
     void setOnConfigLoadError(ConfigLoadErrorCallback callback);
+    // Called after trace records were lost because the message thread fell behind a flood.
+    void setOnTraceRecordsDropped(TraceRecordsDroppedCallback callback);
+    // Called, besides the result, whenever a configuration could not be written to disk.
+    void setOnConfigSaveFailed(ConfigSaveFailedCallback callback);
 
     void applyConfiguration();
     void panic();
@@ -59,21 +72,24 @@ public:
     void cancelMidiLearn();
     void setMidiTraceEnabled(bool enabled);
 
-    // Ports.
+    // Ports. A refresh recreates the virtual input after a short pause that it waits out on
+    // the event loop, so the message thread keeps running meanwhile.
     void refreshMidiDevices();
     std::string getDeviceListJson();
     const char* midiApiName() const { return ports_->apiName(); }
 
-    // Configuration and presets. Each replacement of the configuration silences the engine,
-    // rebuilds it and stores the file; failures are reported only by the result.
+    // Configuration and presets. A new configuration is read and checked outside the engine
+    // lock, swapped in under it (all notes off, rebuild), then written to disk; on a failed
+    // write the file keeps the last good configuration.
     void loadConfigAtStart();
     std::string getConfigJson();
-    bool setConfigJson(const std::string& text);
+    ConfigChangeResult setConfigJson(const std::string& text);
+    // The configuration JSON for the page after the reset.
     std::string resetConfig();
-    void saveConfigFile();
+    bool saveConfigFile();
     std::string listPresets();
     bool savePreset(const std::string& name, const std::string& description);
-    bool loadPreset(const std::string& name);
+    ConfigChangeResult loadPreset(const std::string& name);
     bool deletePreset(const std::string& name);
     bool updatePresetDescription(const std::string& name, const std::string& description);
 
@@ -81,17 +97,19 @@ public:
     // at once, so queued pad notes go out without waiting for the next 1 ms deadline.
     void setEarlyWakeUpEnabled(bool enabled) { earlyWakeUp_ = enabled; }
 
-    // MIDI input threads.
+    // MIDI input threads. Waits for the engine lock.
     void handleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                    size_t size) override;
-    // Timer thread.
-    void hiResTimerCallback() override;
-    bool mayIdle() override { return idleAfterTick_; }
+    // MIDI input threads that must never wait (a JACK process callback). Handles the message
+    // at once when the engine lock is free; otherwise queues it for the next timer step.
+    // False only when that queue is full and the message was dropped.
+    bool tryHandleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
+                                      size_t size);
 
     // Any thread: runs fn on the engine state inside the lock (tests and tools).
     template <typename Fn>
     auto withLockedState(Fn fn) {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+        std::lock_guard<EngineLock> guard(lock_);
         return fn(state_, output_);
     }
 
@@ -104,6 +122,35 @@ private:
     using InputMap = std::map<std::string, std::unique_ptr<MidiInputPort>>;
     using OutputMap = std::map<std::string, OpenOutput>;
 
+    // A message that arrived while the lock was taken, kept until the next step.
+    struct DeferredMessage {
+        IncomingMessage message;
+        char port[Report::kPortNameSize] = {};
+    };
+    static constexpr size_t kDeferredCapacity = 512;
+
+    // Steps the engine for the timer; the step is not part of the engine's own interface.
+    class Ticker : public TimerClient {
+    public:
+        explicit Ticker(MidiEngine& engine) : engine_(engine) {}
+        void timerTick() override;
+        bool tryTimerTick() override;
+        bool mayIdle() override;
+
+    private:
+        MidiEngine& engine_;
+    };
+
+    // Posts the core's pad hits while pad activity is wanted.
+    class PadReporter : public PadActivityObserver {
+    public:
+        explicit PadReporter(MidiEngine& engine) : engine_(engine) {}
+        void padHit(int controllerIndex, int padIndex) override;
+
+    private:
+        MidiEngine& engine_;
+    };
+
     // Ports (MidiEnginePorts.cpp).
     void createVirtualPorts();
     void createVirtualInput();
@@ -114,22 +161,36 @@ private:
     void openNewOutputs(const std::vector<MidiPortInfo>& listed);
     RtMidiInterface::OutputMap buildOutputNameMap() const;
     void handleDeviceChange();
-    void closeAllPorts();
+    void finishRefresh();
+    void closeInputs();
+    void closeOutputs();
 
-    // Incoming messages (MidiEngineInput.cpp); all run inside the lock.
+    // Incoming messages (MidiEngineInput.cpp); the ones below run inside the lock.
+    void handleLocked(const IncomingMessage& message, const char* portName);
+    void drainDeferredMessages();
     void processMidiLearn(const IncomingMessage& message, const char* device);
-    void traceMessage(const IncomingMessage& message, const MidiInputPort& source);
-    void reportPadActivity(const IncomingMessage& message, const char* device);
-    int findHitPad(const ControllerConfig& controller, uint8_t note) const;
+    void traceMessage(const IncomingMessage& message, const char* portName);
+    void tick();
+    void wakeTimerFor(const IncomingMessage& message);
 
-    // Configuration (MidiEngineConfig.cpp); inside the lock.
-    void rebuildAfterConfigChange();
+    // Reports (MidiEngineReports.cpp): delivery on the message thread.
+    void deliverReport(const Report& report);
+    void deliverTrace(const Report& report);
+    void postSimpleReport(Report::Kind kind);
+
+    // Configuration (MidiEngineConfig.cpp), message thread.
+    void replaceConfig(const Config& next);
+    ConfigChangeResult applyText(const std::string& text);
+    ConfigChangeResult saveAfterChange(const Config& applied);
+    void reportSaveFailure(const std::string& error);
 
     DeviceChangeCallback onDeviceChange_;
     MidiLearnCallback onMidiLearn_;
     MidiTraceCallback onMidiTrace_;
     PadActivityCallback onPadActivity_;
     ConfigLoadErrorCallback onConfigLoadError_;
+    TraceRecordsDroppedCallback onTraceRecordsDropped_;
+    ConfigSaveFailedCallback onConfigSaveFailed_;
 
     EngineState state_;
     RtMidiInterface output_;
@@ -139,9 +200,19 @@ private:
     InputMap openInputs_;
     OutputMap openOutputs_;
     DeviceListWatcher deviceListConnection_;
-    std::recursive_mutex lock_;
+    EngineLock lock_;
     ReportQueue reports_;
+    BoundedQueue<DeferredMessage, kDeferredCapacity> deferred_;
+    std::atomic<uint64_t> droppedDeferred_{0};
+    Ticker ticker_{*this};
+    PadReporter padReporter_{*this};
+    std::unique_ptr<EngineTimer> timer_;
+    QTimer refreshTimer_;
 
+    // Guarded by the lock: which reports are wanted and the learn and trace state.
+    bool learnWanted_ = false;
+    bool traceWanted_ = false;
+    bool padActivityWanted_ = false;
     int learnControllerIndex_ = -2;
     int learnPadIndex_ = -1;
     bool traceEnabled_ = false;

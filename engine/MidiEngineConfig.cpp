@@ -1,82 +1,100 @@
-#include <QString>
-
+#include "EngineStorage.h"
 #include "MidiEngine.h"
-#include "config/ConfigJson.h"
-#include "config/ConfigStorage.h"
-#include "config/PresetLibrary.h"
 
 namespace padchorus {
 
+// The configuration record is written only here, on the message thread, and always under
+// the lock; the message thread may therefore read it without the lock, which keeps parsing,
+// serialising and file writing outside it.
+
 // Nothing else runs yet, so no lock: MIDI input and the timer start after this.
 void MidiEngine::loadConfigAtStart() {
-    if (padchorus::loadConfigAtStart(state_.config) != ConfigLoadResult::LoadFailed) return;
-    if (onConfigLoadError_) reports_.post(onConfigLoadError_);
+    if (storage::loadAtStart(state_.config)) return;
+    postSimpleReport(Report::Kind::ConfigLoadError);
 }
 
 std::string MidiEngine::getConfigJson() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    return padchorus::getConfigJson(state_.config);
+    return storage::toJson(state_.config);
 }
 
-bool MidiEngine::setConfigJson(const std::string& text) {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    if (!readConfigJson(state_.config, text.data(), text.size())) return false;
-    rebuildAfterConfigChange();
-    saveConfigFile();
-    return true;
+ConfigChangeResult MidiEngine::setConfigJson(const std::string& text) {
+    return applyText(text);
 }
 
-// The file goes first and outside the lock; nothing is written again until the next change.
+// The text is laid over a copy of the configuration in use, so that keys it leaves out keep
+// their values exactly as before; a text that cannot be read changes nothing.
+ConfigChangeResult MidiEngine::applyText(const std::string& text) {
+    auto next = std::make_unique<Config>(state_.config);
+    if (!storage::readJson(*next, text)) {
+        return {ConfigChangeResult::Status::Refused, "The configuration is not valid JSON."};
+    }
+    replaceConfig(*next);
+    return saveAfterChange(*next);
+}
+
+// The file is removed first; the defaults then apply and nothing is written until the next
+// change, so a reset that could not remove the file is reported like a failed save.
 std::string MidiEngine::resetConfig() {
-    deleteConfigFile();
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    state_.config.resetToDefaults();
-    rebuildAfterConfigChange();
+    const bool removed = storage::deleteFile();
+    const auto defaults = std::make_unique<Config>();
+    defaults->resetToDefaults();
+    replaceConfig(*defaults);
+    if (!removed) reportSaveFailure(storage::deleteFailedText());
     return getConfigJson();
 }
 
-void MidiEngine::saveConfigFile() {
-    std::lock_guard<std::recursive_mutex> guard(lock_);
-    padchorus::saveConfigFile(state_.config);
+bool MidiEngine::saveConfigFile() {
+    return saveAfterChange(state_.config).saved();
 }
 
 // Notes that sound now were started under the old configuration; the rebuild forgets them,
-// so they are silenced first or they would hang.
-void MidiEngine::rebuildAfterConfigChange() {
-    state_.core.panic();
-    state_.applyConfiguration(output_);
+// so they are silenced first or they would hang. Only this swap holds the lock.
+void MidiEngine::replaceConfig(const Config& next) {
+    {
+        std::lock_guard<EngineLock> guard(lock_);
+        state_.core.panic();
+        state_.config = next;
+        state_.applyConfiguration(output_);
+    }
     // A panic restarts a stopped loop, which the timer may be sleeping through.
-    wakeUp();
+    timer_->wakeUp();
+}
+
+ConfigChangeResult MidiEngine::saveAfterChange(const Config& applied) {
+    if (storage::saveFile(applied)) return {ConfigChangeResult::Status::Saved, {}};
+    const std::string error = storage::saveFailedText();
+    reportSaveFailure(error);
+    return {ConfigChangeResult::Status::AppliedNotSaved, error};
+}
+
+void MidiEngine::reportSaveFailure(const std::string& error) {
+    if (onConfigSaveFailed_) onConfigSaveFailed_(error);
 }
 
 std::string MidiEngine::listPresets() {
-    return padchorus::listPresets();
+    return storage::listPresets();
 }
 
-// The snapshot is taken under the lock; the preset file is written outside it.
 bool MidiEngine::savePreset(const std::string& name, const std::string& description) {
-    std::unique_ptr<Config> snapshot;
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        snapshot = std::make_unique<Config>(state_.config);
-    }
-    return padchorus::savePreset(QString::fromStdString(name), QString::fromStdString(description),
-                                 *snapshot);
+    return storage::savePreset(name, description, state_.config);
 }
 
 // A preset is applied exactly like a configuration from the page, file included.
-bool MidiEngine::loadPreset(const std::string& name) {
-    return padchorus::loadPreset(QString::fromStdString(name),
-                                 [this](const std::string& text) { return setConfigJson(text); });
+ConfigChangeResult MidiEngine::loadPreset(const std::string& name) {
+    ConfigChangeResult result{ConfigChangeResult::Status::Refused, "The preset could not be read."};
+    storage::loadPreset(name, [&](const std::string& text) {
+        result = applyText(text);
+        return result.applied();
+    });
+    return result;
 }
 
 bool MidiEngine::deletePreset(const std::string& name) {
-    return padchorus::deletePreset(QString::fromStdString(name));
+    return storage::deletePreset(name);
 }
 
 bool MidiEngine::updatePresetDescription(const std::string& name, const std::string& description) {
-    return padchorus::updatePresetDescription(QString::fromStdString(name),
-                                              QString::fromStdString(description));
+    return storage::updatePresetDescription(name, description);
 }
 
 }  // namespace padchorus

@@ -1,6 +1,6 @@
 #include <algorithm>
+#include <cstring>
 
-#include "DeviceListJson.h"
 #include "MidiEngine.h"
 #include "MillisecondClock.h"
 #include "engine/core/DeviceMatch.h"
@@ -10,8 +10,6 @@ namespace padchorus {
 namespace {
 
 using Kind = IncomingMessage::Kind;
-
-constexpr uint8_t kHighestZone = 3;
 
 bool reachesCore(Kind kind) {
     return kind == Kind::NoteOn || kind == Kind::NoteOff || kind == Kind::ControlChange ||
@@ -26,24 +24,62 @@ int controllerCountOf(const Config& config) {
     return std::clamp(config.controllerCount, 0, kMaxControllers);
 }
 
+void copyName(char (&target)[Report::kPortNameSize], const char* name) {
+    std::strncpy(target, name, Report::kPortNameSize - 1);
+    target[Report::kPortNameSize - 1] = '\0';
+}
+
 }  // namespace
 
-// The lock is held for the whole message, report posting included; posting only enqueues.
 void MidiEngine::handleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                            size_t size) {
     const IncomingMessage message = IncomingMessage::parse(bytes, size);
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        // Messages from our own virtual input carry no device name.
-        const char* device = isProductPortName(source.name().c_str()) ? nullptr : source.name().c_str();
-        state_.dispatchMessage(bytes, size, device);
-        if (message.kind == Kind::NoteOn) processMidiLearn(message, device);
-        traceMessage(message, source);
-        if (message.kind == Kind::NoteOn) reportPadActivity(message, device);
+        std::lock_guard<EngineLock> guard(lock_);
+        handleLocked(message, source.name().c_str());
     }
-    // The tick runs now rather than up to 1 ms later; it is timed by millis(), so an extra
-    // tick only sends what is already due.
-    if (reachesCore(message.kind) && earlyWakeUp_) wakeUp();
+    wakeTimerFor(message);
+}
+
+bool MidiEngine::tryHandleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
+                                              size_t size) {
+    const IncomingMessage message = IncomingMessage::parse(bytes, size);
+    std::unique_lock<EngineLock> guard(lock_, std::try_to_lock);
+    if (guard.owns_lock()) {
+        handleLocked(message, source.name().c_str());
+        guard.unlock();
+        wakeTimerFor(message);
+        return true;
+    }
+    DeferredMessage deferred;
+    deferred.message = message;
+    copyName(deferred.port, source.name().c_str());
+    if (!deferred_.push(deferred)) {
+        droppedDeferred_.fetch_add(1, std::memory_order_relaxed);
+        return false;
+    }
+    timer_->wakeUp();
+    return true;
+}
+
+void MidiEngine::drainDeferredMessages() {
+    DeferredMessage deferred;
+    while (deferred_.pop(deferred)) handleLocked(deferred.message, deferred.port);
+}
+
+// The tick runs now rather than up to 1 ms later; it is timed by millis(), so an extra tick
+// only sends what is already due.
+void MidiEngine::wakeTimerFor(const IncomingMessage& message) {
+    if (reachesCore(message.kind) && earlyWakeUp_) timer_->wakeUp();
+}
+
+// The core decides what the message plays and reports the pads it hit; learn and trace only
+// watch. Nothing here allocates: reports are fixed-size records.
+void MidiEngine::handleLocked(const IncomingMessage& message, const char* portName) {
+    const char* device = sourceDeviceName(portName);
+    state_.dispatchMessage(message, device);
+    if (message.kind == Kind::NoteOn) processMidiLearn(message, device);
+    traceMessage(message, portName);
 }
 
 void MidiEngine::processMidiLearn(const IncomingMessage& message, const char* device) {
@@ -62,56 +98,36 @@ void MidiEngine::processMidiLearn(const IncomingMessage& message, const char* de
     }
     learnControllerIndex_ = -2;
     learnPadIndex_ = -1;
-    if (onMidiLearn_) {
-        reports_.post([callback = onMidiLearn_, note = int{message.data1}] { callback(note); });
-    }
+    if (!learnWanted_) return;
+    Report report;
+    report.kind = Report::Kind::MidiLearn;
+    report.first = message.data1;
+    reports_.post(report);
 }
 
-void MidiEngine::traceMessage(const IncomingMessage& message, const MidiInputPort& source) {
-    if (!traceEnabled_ || !onMidiTrace_) return;
+// The trace shows the port's full name, the program's own included.
+void MidiEngine::traceMessage(const IncomingMessage& message, const char* portName) {
+    if (!traceEnabled_ || !traceWanted_) return;
     const TraceFields fields = traceFieldsOf(message);
     if (fields.type == nullptr) return;
-    const uint32_t elapsed = millisecondCounter() - traceStartMs_;
-    reports_.post([callback = onMidiTrace_, type = std::string(fields.type),
-                   channel = int{message.channel}, number = fields.number, value = fields.value,
-                   deviceAndTime = source.name() + "|" + std::to_string(elapsed)] {
-        callback(type, channel, number, value, deviceAndTime);
-    });
+    Report report;
+    report.kind = Report::Kind::MidiTrace;
+    report.traceType = fields.type;
+    report.channel = message.channel;
+    report.first = fields.number;
+    report.second = fields.value;
+    report.elapsedMs = millisecondCounter() - traceStartMs_;
+    copyName(report.port, portName != nullptr && portName[0] != '\0' ? portName : kProductPortName);
+    reports_.post(report);
 }
 
-void MidiEngine::reportPadActivity(const IncomingMessage& message, const char* device) {
-    if (!onPadActivity_) return;
-    const int count = controllerCountOf(state_.config);
-    for (int index = 0; index < count; ++index) {
-        const ControllerConfig& controller = state_.config.controllers[index];
-        if (controller.actionCategory == ActionCategory::CC_ROUTER) continue;
-        if (!acceptsDevice(controller, device)) continue;
-        if (!listensOnChannel(controller, message.channel)) continue;
-        uint8_t note = message.data1;
-        if (controller.zoneCC != 0) {
-            const uint8_t zone = state_.core.zoneForChannel(controller.inputChannel);
-            note = static_cast<uint8_t>(note + std::min(zone, kHighestZone));
-        }
-        const int hit = findHitPad(controller, note);
-        if (hit < 0) continue;
-        reports_.post([callback = onPadActivity_, index, hit] { callback(index, hit); });
-    }
-}
-
-// For a note-to-CC converter the "pads" are its rules.
-int MidiEngine::findHitPad(const ControllerConfig& controller, uint8_t note) const {
-    if (controller.actionCategory == ActionCategory::NOTE_CC_CONVERT) {
-        const int rules = std::clamp(controller.noteToCCRuleCount, 0, kMaxNoteToCCRules);
-        for (int rule = 0; rule < rules; ++rule) {
-            if (controller.noteToCCRules[rule].inNote == note) return rule;
-        }
-        return -1;
-    }
-    const int pads = std::clamp(controller.padCount, 0, kMaxPads);
-    for (int pad = 0; pad < pads; ++pad) {
-        if (controller.pads[pad].note == note) return pad;
-    }
-    return -1;
+void MidiEngine::PadReporter::padHit(int controllerIndex, int padIndex) {
+    if (!engine_.padActivityWanted_) return;
+    Report report;
+    report.kind = Report::Kind::PadActivity;
+    report.first = controllerIndex;
+    report.second = padIndex;
+    engine_.reports_.post(report);
 }
 
 }  // namespace padchorus

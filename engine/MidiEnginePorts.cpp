@@ -1,15 +1,16 @@
+#include <QCoreApplication>
 #include <algorithm>
 #include <chrono>
 #include <thread>
 
 #include "DeviceListJson.h"
 #include "MidiEngine.h"
+#include "engine/core/DeviceMatch.h"
 
 namespace padchorus {
 
 namespace {
 
-constexpr const char* kProductPortName = "PadChorus";
 // Gives the system time to forget the old virtual input before one of the same name returns.
 constexpr auto kVirtualInputRecreateDelay = std::chrono::milliseconds(150);
 
@@ -34,7 +35,7 @@ void MidiEngine::createVirtualPorts() {
     std::unique_ptr<MidiOutputPort> previous = std::move(virtualOutput_);
     virtualOutput_ = ports_->createVirtualOutput(kProductPortName);
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+        std::lock_guard<EngineLock> guard(lock_);
         output_.setDefaultOutput(virtualOutput_.get());
     }
     previous.reset();
@@ -56,7 +57,7 @@ void MidiEngine::rescanDevices() {
     openNewOutputs(outputs);
     const RtMidiInterface::OutputMap names = buildOutputNameMap();
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+        std::lock_guard<EngineLock> guard(lock_);
         output_.setOutputs(names);
     }
     // Only now can no send reach the vanished outputs.
@@ -72,7 +73,8 @@ void MidiEngine::closeVanishedInputs(const std::vector<MidiPortInfo>& listed) {
 
 void MidiEngine::openNewInputs(const std::vector<MidiPortInfo>& listed) {
     for (const MidiPortInfo& port : listed) {
-        if (isProductPortName(port.name.c_str()) || openInputs_.count(port.identifier) != 0) continue;
+        if (isProductPortName(port.name.c_str()) || openInputs_.count(port.identifier) != 0)
+            continue;
         if (auto input = ports_->openInput(port, *this)) {
             openInputs_[port.identifier] = std::move(input);
         }
@@ -95,7 +97,8 @@ std::vector<MidiEngine::OpenOutput> MidiEngine::takeVanishedOutputs(
 
 void MidiEngine::openNewOutputs(const std::vector<MidiPortInfo>& listed) {
     for (const MidiPortInfo& port : listed) {
-        if (isProductPortName(port.name.c_str()) || openOutputs_.count(port.identifier) != 0) continue;
+        if (isProductPortName(port.name.c_str()) || openOutputs_.count(port.identifier) != 0)
+            continue;
         if (auto output = ports_->openOutput(port)) {
             openOutputs_[port.identifier] = OpenOutput{port.name, std::move(output)};
         }
@@ -114,18 +117,24 @@ void MidiEngine::handleDeviceChange() {
     // A change noticed after stop must not open ports again.
     if (!running_) return;
     rescanDevices();
-    DeviceChangeCallback callback;
-    {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
-        callback = onDeviceChange_;
-    }
-    if (callback) reports_.post(std::move(callback));
+    if (onDeviceChange_) postSimpleReport(Report::Kind::DeviceChange);
 }
 
+// The pause is waited out on the event loop so the editor and the tray stay responsive;
+// without an event loop (a program that never runs one) there is nothing to keep responsive.
 void MidiEngine::refreshMidiDevices() {
     if (!running_) return;
     virtualInput_.reset();
-    std::this_thread::sleep_for(kVirtualInputRecreateDelay);
+    if (QCoreApplication::instance() == nullptr) {
+        std::this_thread::sleep_for(kVirtualInputRecreateDelay);
+        finishRefresh();
+        return;
+    }
+    refreshTimer_.start(kVirtualInputRecreateDelay);
+}
+
+void MidiEngine::finishRefresh() {
+    if (!running_) return;
     createVirtualInput();
     rescanDevices();
 }
@@ -135,17 +144,21 @@ std::string MidiEngine::getDeviceListJson() {
     // the open-port maps change only on this thread.
     const std::vector<ListedPort> inputs = withOnlineState(ports_->listInputs(), openInputs_);
     const std::vector<ListedPort> outputs = withOnlineState(ports_->listOutputs(), openOutputs_);
-    std::lock_guard<std::recursive_mutex> guard(lock_);
+    std::lock_guard<EngineLock> guard(lock_);
     return deviceListJson(inputs, outputs);
 }
 
-// Inputs go first so that no input thread can reach the core any more; the output
-// interface forgets the outputs before they are destroyed, so nothing sends to them after.
-void MidiEngine::closeAllPorts() {
+// After this no input thread can reach the core any more.
+void MidiEngine::closeInputs() {
     openInputs_.clear();
     virtualInput_.reset();
+}
+
+// The output interface forgets the outputs before they are destroyed, so nothing sends to
+// them after.
+void MidiEngine::closeOutputs() {
     {
-        std::lock_guard<std::recursive_mutex> guard(lock_);
+        std::lock_guard<EngineLock> guard(lock_);
         output_.setOutputs({});
         output_.setDefaultOutput(nullptr);
     }

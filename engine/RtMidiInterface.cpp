@@ -3,12 +3,11 @@
 #include <algorithm>
 
 #include "MillisecondClock.h"
+#include "engine/core/DeviceMatch.h"
 
 namespace padchorus {
 
 namespace {
-
-constexpr const char* kProductPortName = "PadChorus";
 
 uint8_t statusByte(uint8_t kind, uint8_t channel) {
     const uint8_t clamped = std::clamp<uint8_t>(channel, 1, 16);

@@ -1,13 +1,13 @@
 #include "DeviceMatch.h"
 
 #include <cstring>
+#include <string>
 
 namespace padchorus {
 
 namespace {
 
-constexpr char kVirtualPortName[] = "PadChorus";
-constexpr size_t kVirtualPortPrefix = sizeof(kVirtualPortName) - 1;
+constexpr size_t kVirtualPortPrefix = std::char_traits<char>::length(kProductPortName);
 constexpr size_t kDeviceNameCompare = 63;
 
 bool hasName(const char* device) {
@@ -15,13 +15,17 @@ bool hasName(const char* device) {
 }
 
 bool namesVirtualPort(const char* setting) {
-    return std::strncmp(setting, kVirtualPortName, kVirtualPortPrefix) == 0;
+    return std::strncmp(setting, kProductPortName, kVirtualPortPrefix) == 0;
 }
 
 }  // namespace
 
 bool isProductPortName(const char* portName) {
-    return portName != nullptr && std::strstr(portName, kVirtualPortName) != nullptr;
+    return portName != nullptr && std::strstr(portName, kProductPortName) != nullptr;
+}
+
+const char* sourceDeviceName(const char* portName) {
+    return hasName(portName) && !isProductPortName(portName) ? portName : nullptr;
 }
 
 bool portFilterAccepts(const char* setting, const char* sourceDevice) {

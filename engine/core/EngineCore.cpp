@@ -126,6 +126,7 @@ void EngineCore::triggerPad(int controllerIndex, int padIndex, uint8_t velocity)
     now_ = output_->millis();
     const PadConfig& pad = controller.pads[padIndex];
     const uint8_t sourceChannel = controller.inputChannel != 0 ? controller.inputChannel : 1;
+    reportPadHit(controller, padIndex);
     dispatchPadAction(pad, controller, pad.note, sourceChannel, velocity);
     if (controller.durationMode == DurationMode::PASSTHROUGH) {
         schedulePadTestRelease(controllerIndex, padIndex, sourceChannel);

@@ -8,6 +8,7 @@
 #include "ControlChangeState.h"
 #include "CoreTypes.h"
 #include "MidiInterface.h"
+#include "PadActivityObserver.h"
 #include "config/Config.h"
 
 namespace padchorus {
@@ -39,6 +40,9 @@ public:
     void panic();
     // The editor's pad test; out-of-range indices are ignored.
     void triggerPad(int controllerIndex, int padIndex, uint8_t velocity);
+
+    // Told of every pad hit; nullptr tells nobody. Kept across attach().
+    void setPadActivityObserver(PadActivityObserver* observer) { padObserver_ = observer; }
 
     // The zone (0..3) the zone controller selected for an input channel; 0 outside 1..16.
     uint8_t zoneForChannel(uint8_t channel) const;
@@ -113,6 +117,7 @@ private:
                     uint8_t releaseNote);
     bool isSplitChordNote(const ControllerConfig& controller, uint8_t note) const;
     const PadConfig* findPad(const ControllerConfig& controller, uint8_t key) const;
+    void reportPadHit(const ControllerConfig& controller, int padIndex);
     void passthroughNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t key,
                            uint8_t velocity);
     void passthroughNoteOff(const ControllerConfig& controller, uint8_t key);
@@ -217,6 +222,7 @@ private:
     MidiInterface* output_ = nullptr;
     Looper* looper_ = nullptr;
     BassVoice* bassVoices_[kMaxControllers] = {};
+    PadActivityObserver* padObserver_ = nullptr;
 
     uint32_t now_ = 0;  // the clock reading of the running tick
     bool looperReplay_ = false;

@@ -2,6 +2,12 @@
 
 namespace padchorus {
 
+namespace {
+
+constexpr uint8_t kPadTestVelocity = 100;
+
+}  // namespace
+
 void EngineState::applyConfiguration(MidiInterface& output) {
     chordSet.clear();
     looper.bindOutput(output);
@@ -33,32 +39,32 @@ bool EngineState::needsTick() const {
 }
 
 void EngineState::dispatchMessage(const uint8_t* bytes, size_t size, const char* device) {
-    if (size < 2) return;
-    const uint8_t status = bytes[0] & 0xF0;
-    const uint8_t channel = static_cast<uint8_t>((bytes[0] & 0x0F) + 1);
-    const uint8_t data1 = bytes[1] & 0x7F;
-    const uint8_t data2 = size > 2 ? bytes[2] & 0x7F : 0;
-    switch (status) {
-        case 0x90:
-            if (size < 3) return;
-            if (data2 > 0) {
-                core.handleNoteOn(channel, data1, data2, device);
-            } else {
-                core.handleNoteOff(channel, data1, 0, device);
-            }
+    dispatchMessage(IncomingMessage::parse(bytes, size), device);
+}
+
+void EngineState::dispatchMessage(const IncomingMessage& message, const char* device) {
+    using Kind = IncomingMessage::Kind;
+    switch (message.kind) {
+        case Kind::NoteOn:
+            core.handleNoteOn(message.channel, message.data1, message.data2, device);
             break;
-        case 0x80:
-            if (size >= 3) core.handleNoteOff(channel, data1, 0, device);
+        case Kind::NoteOff:
+            core.handleNoteOff(message.channel, message.data1, 0, device);
             break;
-        case 0xB0:
-            if (size >= 3) core.handleControlChange(channel, data1, data2, device);
+        case Kind::ControlChange:
+            core.handleControlChange(message.channel, message.data1, message.data2, device);
             break;
-        case 0xD0:
-            core.handleChannelPressure(channel, data1, device);
+        case Kind::ChannelPressure:
+            core.handleChannelPressure(message.channel, message.data1, device);
             break;
-        default:
+        case Kind::PolyAftertouch:
+        case Kind::Other:
             break;
     }
+}
+
+void EngineState::testPad(int controllerIndex, int padIndex) {
+    core.triggerPad(controllerIndex, padIndex, kPadTestVelocity);
 }
 
 void EngineState::stopAll() {

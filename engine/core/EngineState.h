@@ -6,6 +6,7 @@
 #include "BassVoice.h"
 #include "ChordSet.h"
 #include "EngineCore.h"
+#include "IncomingMessage.h"
 #include "Looper.h"
 #include "MidiInterface.h"
 #include "config/Config.h"
@@ -33,8 +34,11 @@ struct EngineState {
     bool needsTick() const;
     // Hands one incoming channel message to the core as the host does: a note-on with
     // velocity 0 is a note-off, release velocities are dropped, polyphonic aftertouch and
-    // non-channel messages are ignored.
+    // non-channel messages are ignored. device follows sourceDeviceName (DeviceMatch.h).
     void dispatchMessage(const uint8_t* bytes, size_t size, const char* device);
+    void dispatchMessage(const IncomingMessage& message, const char* device);
+    // The editor's pad test: the pad played as if hit at a fixed, clearly audible velocity.
+    void testPad(int controllerIndex, int padIndex);
     // All notes off: the core's panic, then every bass voice stopped.
     void stopAll();
 

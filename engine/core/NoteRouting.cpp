@@ -128,6 +128,13 @@ bool EngineCore::isSplitChordNote(const ControllerConfig& controller, uint8_t no
     return controller.splitNote != 0 && (note < controller.splitNote) == controller.splitLowChord;
 }
 
+// The editor shows a hit even while no chord is held, so the player can check which pad a
+// drum sends before any chord sounds.
+void EngineCore::reportPadHit(const ControllerConfig& controller, int padIndex) {
+    if (padObserver_)
+        padObserver_->padHit(static_cast<int>(&controller - config_->controllers), padIndex);
+}
+
 const PadConfig* EngineCore::findPad(const ControllerConfig& controller, uint8_t key) const {
     const int count = clampedCount(controller.padCount, kMaxPads);
     for (int i = 0; i < count; ++i) {
@@ -166,22 +173,22 @@ void EngineCore::keyboardNoteOn(const ControllerConfig& controller, uint8_t chan
         chordNoteDown(note, velocity);
         return;
     }
-    if (chord_->empty()) return;
     const uint8_t padKey = controller.repeatOctaves ? static_cast<uint8_t>(note % 12) : note;
-    if (const PadConfig* pad = findPad(controller, padKey)) {
-        dispatchPadAction(*pad, controller, note, channel, velocity);
-    }
+    const PadConfig* pad = findPad(controller, padKey);
+    if (!pad) return;
+    reportPadHit(controller, static_cast<int>(pad - controller.pads));
+    if (!chord_->empty()) dispatchPadAction(*pad, controller, note, channel, velocity);
 }
 
 void EngineCore::drumNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
                             uint8_t velocity) {
     const uint8_t key = keyNote(controller, note);
     if (controller.passthroughEnabled) passthroughNoteOn(controller, channel, note, velocity);
-    if (!chord_->empty()) {
-        if (const PadConfig* pad = findPad(controller, key)) {
-            dispatchPadAction(*pad, controller, key, channel, velocity);
-            return;
-        }
+    const PadConfig* pad = findPad(controller, key);
+    if (pad) reportPadHit(controller, static_cast<int>(pad - controller.pads));
+    if (pad && !chord_->empty()) {
+        dispatchPadAction(*pad, controller, key, channel, velocity);
+        return;
     }
     if (const Connection* connection = findConnection(controller, key)) {
         enqueueNote(connection->outNote, velocity, controller.outputChannel, key, channel,
@@ -292,9 +299,12 @@ void EngineCore::routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t
             key = connection->outNote;
         }
         const int rules = clampedCount(controller.noteToCCRuleCount, kMaxNoteToCCRules);
+        bool reported = false;
         for (int r = 0; r < rules; ++r) {
             const NoteToCCRule& rule = controller.noteToCCRules[r];
             if (rule.inNote != key) continue;
+            if (!reported) reportPadHit(controller, r);
+            reported = true;
             const uint8_t value = rule.outValue == 255 ? velocity : rule.outValue;
             output_->controlChange(rule.outCC, value, controller.outputChannel,
                                    controller.outputDevice);

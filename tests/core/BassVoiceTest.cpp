@@ -267,14 +267,24 @@ TEST_F(BassVoiceScenario, APadTestWithoutAChordPlaysNoBass) {
     EXPECT_TRUE(take().empty());
 }
 
-TEST(BassVoice, AVoiceThatWasNeverBoundIgnoresEveryCall) {
+// Calls that reach a voice before it is bound must leave nothing behind that would sound
+// once it is.
+TEST_F(BassVoiceScenario, CallsBeforeAVoiceIsBoundLeaveNothingToPlayOnceItIs) {
     BassVoice voice;
-    voice.bassStop();
+    voice.bassHit(100, PadAction::BASS_ROOT, OctaveShift::NONE, 0);
     voice.bassFollowChord();
     voice.bassReleasePedal();
     voice.bassTick();
-    voice.bassHit(100, PadAction::BASS_ROOT, OctaveShift::NONE, 0);
-    SUCCEED();
+    voice.bassStop();
+    ControllerConfig& drums = bassPads(DurationMode::GATE);
+    addBassPad(drums, 36, PadAction::BASS_ROOT);
+    apply();
+    addChordKey(60);
+    take();
+    voice.attachBassVoice(drums, engine.chordSet, midi);
+    voice.bassTick();
+    EXPECT_FALSE(voice.needsTick());
+    EXPECT_TRUE(take().empty());
 }
 
 }  // namespace

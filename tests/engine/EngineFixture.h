@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "FakeMidiPorts.h"
+#include "ManualTimer.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus::test {
@@ -22,9 +23,28 @@ protected:
         ports_->outputs = {{"Synth", "synth-1"}};
     }
 
+    // The engine ticks only when the test calls tickUntil.
     void startEngine() {
+        engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_),
+                                               std::unique_ptr<EngineTimer>(timer_));
+        engine_->start();
+    }
+
+    // The engine ticks on its own real-time thread, as in the program.
+    void startEngineWithRealTimer() {
+        delete timer_;
+        timer_ = nullptr;
         engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
         engine_->start();
+    }
+
+    // A refresh finishes on the event loop once the virtual input had time to go away.
+    void refreshAndWait() {
+        engine_->refreshMidiDevices();
+        ASSERT_TRUE(eventually([&] {
+            QCoreApplication::processEvents();
+            return !ports_->virtualPortsSupported || ports_->openInputFor(virtualKey()) != nullptr;
+        }));
     }
 
     void editConfig(const std::function<void(Config&)>& edit) {
@@ -51,6 +71,25 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // Steps the engine until pred holds, for at most timeoutMs of real time (the core times
+    // its notes by the system clock).
+    bool tickUntil(const std::function<bool()>& pred, int timeoutMs = 1000) {
+        return eventually(
+            [&] {
+                timer_->tick();
+                return pred();
+            },
+            timeoutMs);
+    }
+
+    // Steps the engine until nothing is left for a later step to do.
+    void tickUntilIdle() {
+        ASSERT_TRUE(tickUntil([&] {
+            return engine_->withLockedState(
+                [](EngineState& state, RtMidiInterface&) { return !state.needsTick(); });
+        }));
+    }
+
     // Waits until pred holds, for at most timeoutMs.
     static bool eventually(const std::function<bool()>& pred, int timeoutMs = 1000) {
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -62,6 +101,7 @@ protected:
     }
 
     FakeMidiPorts* ports_ = new FakeMidiPorts;  // owned by the engine once it is created
+    ManualTimer* timer_ = new ManualTimer;      // likewise
     std::unique_ptr<MidiEngine> engine_;
 };
 

@@ -13,6 +13,7 @@ void FakeMidiPorts::Output::send(const uint8_t* bytes, size_t size) {
 }
 
 FakeMidiPorts::Input::~Input() {
+    if (system_.lastMessageBeforeClose) deliver(*system_.lastMessageBeforeClose);
     std::lock_guard<std::mutex> guard(system_.mutex_);
     system_.openInputs_.erase(key_);
 }

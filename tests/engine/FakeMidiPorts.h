@@ -2,6 +2,7 @@
 
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +53,9 @@ public:
     std::vector<MidiPortInfo> outputs;
     std::set<std::string> failingIdentifiers;
     bool virtualPortsSupported = true;
+    // Delivered by every input just before it closes: a message that arrives at the last
+    // moment of a shutdown.
+    std::optional<Bytes> lastMessageBeforeClose;
 
     const char* apiName() const override { return "fake"; }
     std::vector<MidiPortInfo> listInputs() override;

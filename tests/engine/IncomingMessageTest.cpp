@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/IncomingMessage.h"
+#include "engine/core/IncomingMessage.h"
 
 namespace padchorus {
 namespace {

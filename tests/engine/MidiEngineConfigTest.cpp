@@ -1,6 +1,9 @@
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
 #include <algorithm>
+#include <csignal>
 
 #include "EngineFixture.h"
 #include "config/ConfigPaths.h"
@@ -13,6 +16,27 @@ std::string fileText(const QString& path) {
     std::string text;
     return readTextFile(path, text) ? text : std::string("<missing>");
 }
+
+// While it lives, no file may grow past a few hundred bytes: every configuration write fails
+// half-way, even for root, as on a full disk.
+class FileSizeLimit {
+public:
+    FileSizeLimit() {
+        getrlimit(RLIMIT_FSIZE, &original_);
+        rlimit small = original_;
+        small.rlim_cur = 300;
+        previous_ = signal(SIGXFSZ, SIG_IGN);
+        setrlimit(RLIMIT_FSIZE, &small);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &original_);
+        signal(SIGXFSZ, previous_);
+    }
+
+private:
+    rlimit original_{};
+    sighandler_t previous_ = nullptr;
+};
 
 class MidiEngineConfig : public EngineFixture {
 protected:
@@ -38,7 +62,8 @@ protected:
 
 TEST_F(MidiEngineConfig, firstStartUsesTheDefaultsWithoutAlertOrFile) {
     bool alerted = false;
-    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_),
+                                           std::unique_ptr<EngineTimer>(timer_));
     engine_->setOnConfigLoadError([&] { alerted = true; });
     engine_->start();
     deliverPostedReports();
@@ -50,7 +75,8 @@ TEST_F(MidiEngineConfig, firstStartUsesTheDefaultsWithoutAlertOrFile) {
 TEST_F(MidiEngineConfig, anUnreadableFileAlertsStartsWithDefaultsAndIsLeftAlone) {
     writeConfigFile("nonsense");
     bool alerted = false;
-    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+    engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_),
+                                           std::unique_ptr<EngineTimer>(timer_));
     engine_->setOnConfigLoadError([&] { alerted = true; });
     engine_->start();
     deliverPostedReports();
@@ -99,6 +125,61 @@ TEST_F(MidiEngineConfig, loadingAPresetRestoresItsConfigurationAndStoresItAsTheF
     EXPECT_EQ(fileText(configFilePath()), engine_->getConfigJson());
     EXPECT_FALSE(engine_->loadPreset("Missing"));
     EXPECT_EQ(strumDelay(), 120u);
+}
+
+TEST_F(MidiEngineConfig, aChangeThatCannotBeSavedIsAppliedReportedAndLeavesTheLastGoodFile) {
+    startEngine();
+    std::vector<std::string> failures;
+    engine_->setOnConfigSaveFailed([&](const std::string& error) { failures.push_back(error); });
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}").saved());
+    const std::string lastGood = fileText(configFilePath());
+
+    ConfigChangeResult result;
+    {
+        FileSizeLimit limit;
+        result = engine_->setConfigJson("{\"strumDelayMs\":70}");
+    }
+    EXPECT_EQ(result.status, ConfigChangeResult::Status::AppliedNotSaved);
+    EXPECT_NE(result.error.find("config.json"), std::string::npos) << result.error;
+    EXPECT_EQ(strumDelay(), 70u);
+    EXPECT_EQ(fileText(configFilePath()), lastGood);
+    EXPECT_EQ(failures, std::vector<std::string>{result.error});
+}
+
+TEST_F(MidiEngineConfig, aRefusedChangeIsToldApartFromOneThatWasNotSaved) {
+    startEngine();
+    const ConfigChangeResult refused = engine_->setConfigJson("{\"strumDelayMs\":");
+    EXPECT_EQ(refused.status, ConfigChangeResult::Status::Refused);
+    EXPECT_FALSE(refused.error.empty());
+    const ConfigChangeResult missing = engine_->loadPreset("Missing");
+    EXPECT_EQ(missing.status, ConfigChangeResult::Status::Refused);
+    EXPECT_FALSE(QFile::exists(configFilePath()));
+}
+
+TEST_F(MidiEngineConfig, aPresetThatCannotBeSavedAsTheFileIsStillLoadedAndSaysSo) {
+    startEngine();
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
+    ASSERT_TRUE(engine_->savePreset("Live Set", ""));
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":30}"));
+    const std::string lastGood = fileText(configFilePath());
+    ConfigChangeResult result;
+    {
+        FileSizeLimit limit;
+        result = engine_->loadPreset("Live Set");
+    }
+    EXPECT_EQ(result.status, ConfigChangeResult::Status::AppliedNotSaved);
+    EXPECT_EQ(strumDelay(), 120u);
+    EXPECT_EQ(fileText(configFilePath()), lastGood);
+}
+
+// Two saves in a row leave the later configuration in force and on disk.
+TEST_F(MidiEngineConfig, theLaterOfTwoQuickChangesWinsInTheEngineAndOnDisk) {
+    startEngine();
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":11}").saved());
+    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":22}").saved());
+    EXPECT_EQ(strumDelay(), 22u);
+    EXPECT_EQ(fileText(configFilePath()), engine_->getConfigJson());
+    EXPECT_NE(engine_->getConfigJson().find("\"strumDelayMs\":22"), std::string::npos);
 }
 
 }  // namespace

@@ -16,7 +16,10 @@ protected:
     // C major on the chord channel; the core takes a new chord on its next ticks.
     void holdChord() {
         for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(tickUntil([&] {
+            return engine_->withLockedState(
+                [](EngineState& state, RtMidiInterface&) { return !state.chordSet.empty(); });
+        }));
     }
 };
 
@@ -48,7 +51,7 @@ TEST_F(MidiEnginePorts, listsAPortThatFailedToOpenAsOfflineUntilALaterScanOpensI
     EXPECT_NE(engine_->getDeviceListJson().find("{\"name\":\"Keys\",\"online\":false}"),
               std::string::npos);
     ports_->failingIdentifiers.clear();
-    engine_->refreshMidiDevices();
+    refreshAndWait();
     EXPECT_NE(engine_->getDeviceListJson().find("{\"name\":\"Keys\",\"online\":true}"),
               std::string::npos);
 }
@@ -66,7 +69,7 @@ TEST_F(MidiEnginePorts, sendsByNameGoToTheOutputWhoseIdentifierSortsLast) {
 TEST_F(MidiEnginePorts, dropsSendsToAnOutputThatVanishedAndClosesIt) {
     startEngine();
     ports_->outputs.clear();
-    engine_->refreshMidiDevices();
+    refreshAndWait();
     EXPECT_FALSE(ports_->isOutputOpen("synth-1"));
     engine_->withLockedState(
         [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
@@ -76,7 +79,7 @@ TEST_F(MidiEnginePorts, dropsSendsToAnOutputThatVanishedAndClosesIt) {
 TEST_F(MidiEnginePorts, closesAnInputThatVanished) {
     startEngine();
     ports_->inputs.clear();
-    engine_->refreshMidiDevices();
+    refreshAndWait();
     EXPECT_EQ(ports_->openInputFor("keys-1"), nullptr);
     EXPECT_NE(ports_->openInputFor(virtualKey()), nullptr);
 }
@@ -96,14 +99,14 @@ TEST_F(MidiEnginePorts, playsPadHitsFromTheVirtualInputOnTheVirtualOutput) {
     startEngine();
     holdChord();
     sendToVirtualInput({0x99, 42, 100});
-    EXPECT_TRUE(eventually([&] { return sentNoteOn(ports_->sentTo(virtualKey()), 3); }));
+    EXPECT_TRUE(tickUntil([&] { return sentNoteOn(ports_->sentTo(virtualKey()), 3); }));
 }
 
 TEST_F(MidiEnginePorts, ignoresPadHitsFromAPhysicalPortWithDefaultDeviceSettings) {
     startEngine();
     holdChord();
     sendFromKeys({0x99, 42, 100});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    tickUntilIdle();
     EXPECT_FALSE(sentNoteOn(ports_->sentTo(virtualKey()), 3));
 }
 
@@ -111,7 +114,7 @@ TEST_F(MidiEnginePorts, stopSilencesEverythingThenClosesEveryPort) {
     startEngine();
     holdChord();
     sendToVirtualInput({0x99, 42, 100});
-    ASSERT_TRUE(eventually([&] { return sentNoteOn(ports_->sentTo(virtualKey()), 3); }));
+    ASSERT_TRUE(tickUntil([&] { return sentNoteOn(ports_->sentTo(virtualKey()), 3); }));
     ports_->clearSent();
     engine_->stop();
     const std::vector<Bytes> sent = ports_->sentTo(virtualKey());
@@ -125,6 +128,27 @@ TEST_F(MidiEnginePorts, stopSilencesEverythingThenClosesEveryPort) {
     EXPECT_EQ(ports_->openInputFor("keys-1"), nullptr);
     EXPECT_FALSE(ports_->isOutputOpen(virtualKey()));
     EXPECT_FALSE(ports_->isOutputOpen("synth-1"));
+}
+
+// Passthrough sends the note at once, from the input thread itself.
+TEST_F(MidiEnginePorts, aNoteArrivingWhileStopClosesTheInputsIsSilencedByTheAllNotesOff) {
+    startEngine();
+    editConfig([](Config& config) {
+        for (ControllerConfig& controller : config.controllers)
+            controller.passthroughEnabled = true;
+    });
+    ports_->lastMessageBeforeClose = Bytes{0x99, 42, 100};
+    engine_->stop();
+    const std::vector<Bytes> sent = ports_->sentTo(virtualKey());
+    const auto lastNoteOn = std::find_if(sent.rbegin(), sent.rend(), [](const Bytes& m) {
+        return m.size() == 3 && (m[0] & 0xF0) == 0x90 && m[2] > 0;
+    });
+    const auto lastAllNotesOff = std::find_if(sent.rbegin(), sent.rend(), [](const Bytes& m) {
+        return m.size() == 3 && (m[0] & 0xF0) == 0xB0 && m[1] == 123;
+    });
+    ASSERT_NE(lastNoteOn, sent.rend()) << "the late note never reached the core";
+    ASSERT_NE(lastAllNotesOff, sent.rend());
+    EXPECT_GT(lastNoteOn - sent.rbegin(), lastAllNotesOff - sent.rbegin());
 }
 
 TEST_F(MidiEnginePorts, sendsNothingAfterStop) {

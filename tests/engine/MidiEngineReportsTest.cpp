@@ -1,5 +1,6 @@
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineFixture.h"
@@ -162,6 +163,57 @@ TEST_F(MidiEngineReports, matchesAPhysicalPortByItsExactName) {
     sendFromKeys({0x99, 42, 100});
     deliverPostedReports();
     EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
+TEST_F(MidiEngineReports, neverReportsPadActivityForADisabledController) {
+    editConfig([](Config& config) { config.controllers[1].enabled = false; });
+    sendToVirtualInput({0x99, 38, 100});
+    deliverPostedReports();
+    EXPECT_TRUE(padHits_.empty());
+}
+
+TEST_F(MidiEngineReports, aPadTestFlashesThePadItPlays) {
+    engine_->testPad(1, 2);
+    deliverPostedReports();
+    EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 2}}));
+}
+
+// The message thread falls behind a flood of traced messages: the trace loses records and
+// says how many, but the learn result and the pad flash that came with the flood arrive.
+TEST_F(MidiEngineReports, aTraceFloodReportsItsDropsWhileLearnAndPadActivityStillArrive) {
+    int dropped = 0;
+    engine_->setOnTraceRecordsDropped([&](int count) { dropped += count; });
+    engine_->setMidiTraceEnabled(true);
+    const int flood = static_cast<int>(ReportQueue::kTraceCapacity) + 500;
+    for (int i = 0; i < flood; ++i) sendToVirtualInput({0xB9, 7, static_cast<uint8_t>(i % 128)});
+    engine_->startMidiLearn(-1, 0);
+    sendToVirtualInput({0x99, 38, 100});
+    deliverPostedReports();
+    EXPECT_EQ(learned_, std::vector<int>{38});
+    EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(static_cast<int>(traces_.size()) + dropped, flood + 1);
+    EXPECT_GT(dropped, 0);
+}
+
+// A message that finds the lock taken waits for the next tick instead of for the lock.
+TEST_F(MidiEngineReports, aMessageThatCannotTakeTheLockAtOnceIsHandledByTheNextTick) {
+    FakeMidiPorts::Input* input = ports_->openInputFor(virtualKey());
+    bool handledAtOnce = false;
+    bool accepted = false;
+    engine_->withLockedState([&](EngineState&, RtMidiInterface&) {
+        std::thread jack([&] {
+            const uint8_t hit[] = {0x99, 38, 100};
+            accepted = engine_->tryHandleIncomingMidiMessage(*input, hit, sizeof hit);
+        });
+        jack.join();
+        deliverPostedReports();
+        handledAtOnce = !padHits_.empty();
+    });
+    EXPECT_TRUE(accepted);
+    EXPECT_FALSE(handledAtOnce);
+    timer_->tick();
+    deliverPostedReports();
+    EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 1}}));
 }
 
 }  // namespace

@@ -7,9 +7,9 @@
 namespace padchorus::test {
 namespace {
 
-// Run under ThreadSanitizer by scripts/test: several MIDI threads play while the timer
-// ticks and the message thread replaces the configuration, toggles trace and learn, swaps
-// callbacks and runs the posted reports.
+// Run under ThreadSanitizer by scripts/test: several MIDI threads play (one of them never
+// waiting for the lock) while the timer ticks and the message thread saves and loads
+// configurations and presets, toggles trace and learn, swaps callbacks and runs the reports.
 class MidiEngineThreads : public EngineFixture {
 protected:
     static Bytes randomMessage(std::mt19937& random) {
@@ -39,8 +39,20 @@ protected:
         }
     }
 
+    // Like a JACK process callback: never waits for the lock.
+    void playWithoutWaiting(FakeMidiPorts::Input* input, unsigned seed) {
+        std::mt19937 random(seed);
+        while (!done_) {
+            const Bytes message = randomMessage(random);
+            engine_->tryHandleIncomingMidiMessage(*input, message.data(), message.size());
+            ++delivered_;
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+    }
+
     void churnOnMessageThread(std::mt19937& random, int round) {
-        // Each replacement also writes the file inside the lock, which holds the players up.
+        if (round % 25 == 3) engine_->savePreset("Churn", "");
+        if (round % 25 == 13) engine_->loadPreset("Churn");
         if (round % 10 == 0) {
             engine_->setConfigJson(round % 20 == 0 ? "{\"strumDelayMs\":5,\"chordChannel\":1}"
                                                    : "{\"strumDelayMs\":40,\"chordChannel\":2}");
@@ -61,7 +73,7 @@ protected:
 };
 
 TEST_F(MidiEngineThreads, manyMidiThreadsTheTimerAndConfigurationChangesShareTheEngineSafely) {
-    startEngine();
+    startEngineWithRealTimer();
     engine_->setOnMidiTrace(
         [this](const std::string&, int, int, int, const std::string&) { ++reports_; });
     engine_->setOnMidiLearn([this](int) { ++reports_; });
@@ -69,6 +81,7 @@ TEST_F(MidiEngineThreads, manyMidiThreadsTheTimerAndConfigurationChangesShareThe
     players.emplace_back([this] { playFrom(ports_->openInputFor(virtualKey()), 1); });
     players.emplace_back([this] { playFrom(ports_->openInputFor(virtualKey()), 2); });
     players.emplace_back([this] { playFrom(ports_->openInputFor("keys-1"), 3); });
+    players.emplace_back([this] { playWithoutWaiting(ports_->openInputFor(virtualKey()), 5); });
 
     std::mt19937 random(4);
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
@@ -86,7 +99,10 @@ TEST_F(MidiEngineThreads, manyMidiThreadsTheTimerAndConfigurationChangesShareThe
     ASSERT_TRUE(engine_->setConfigJson("{\"chordChannel\":1}"));
     ports_->clearSent();
     for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(eventually([&] {
+        return engine_->withLockedState(
+            [](EngineState& state, RtMidiInterface&) { return !state.chordSet.empty(); });
+    }));
     engine_->testPad(1, 2);
     EXPECT_TRUE(eventually([&] {
         const std::vector<Bytes> sent = ports_->sentTo(virtualKey());

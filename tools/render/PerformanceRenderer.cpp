@@ -14,24 +14,13 @@ namespace {
 
 constexpr uint32_t kReleaseTailMs = 5000;
 
-// The host names the source port only when it is not one of the program's own ports.
-const char* sourceName(const InputEvent& event) {
-    if (event.device.empty() || isProductPortName(event.device.c_str())) {
-        return nullptr;
-    }
-    return event.device.c_str();
-}
-
-// The editor's pad test uses this velocity.
-constexpr uint8_t kPadTestVelocity = 100;
-
 void deliver(EngineState& engine, const InputEvent& event) {
     switch (event.kind) {
         case InputEvent::Kind::Midi:
-            engine.dispatchMessage(event.bytes, event.size, sourceName(event));
+            engine.dispatchMessage(event.bytes, event.size, sourceDeviceName(event.device.c_str()));
             break;
         case InputEvent::Kind::Pad:
-            engine.core.triggerPad(event.controllerIndex, event.padIndex, kPadTestVelocity);
+            engine.testPad(event.controllerIndex, event.padIndex);
             break;
         case InputEvent::Kind::Panic:
             engine.core.panic();
