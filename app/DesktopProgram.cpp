@@ -5,7 +5,7 @@
 
 #include "PadChorusApp.h"
 #include "QuitOnSignal.h"
-#include "engine/RtMidiPorts.h"
+#include "engine/jack/SystemMidiPorts.h"
 #include "ui/AutostartEntry.h"
 #include "ui/Logo.h"
 #include "ui/SingleInstance.h"

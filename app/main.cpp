@@ -7,7 +7,7 @@
 #include "config/ConfigPaths.h"
 #include "config/ConfigStorage.h"
 #include "engine/MidiEngine.h"
-#include "engine/RtMidiPorts.h"
+#include "engine/jack/SystemMidiPorts.h"
 
 using namespace padchorus;
 

@@ -13,7 +13,7 @@
 #include <fstream>
 
 #include "app/PadChorusApp.h"
-#include "engine/RtMidiPorts.h"
+#include "engine/jack/SystemMidiPorts.h"
 #include "ui/window/ConfigWindow.h"
 
 namespace padchorus {

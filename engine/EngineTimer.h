@@ -23,6 +23,9 @@ public:
 class EngineTimer {
 public:
     virtual ~EngineTimer() = default;
+    // Message thread, before startTimer: the SCHED_FIFO priority of a timer thread; 0 runs it at
+    // normal priority. Timers without a thread of their own ignore it.
+    virtual void setRealtimePriority(int priority) { (void)priority; }
     // Message thread. Restarts the timer when it is already running.
     virtual void startTimer(int periodMs, TimerClient& client) = 0;
     // Message thread. Returns once no step runs any more and none will start.

@@ -9,8 +9,9 @@ namespace padchorus {
 namespace {
 
 constexpr long kNanosPerSecond = 1000000000L;
-// Above ordinary threads, below the audio server's own threads.
-constexpr int kRealtimePriority = 60;
+// Above ordinary threads. Where the MIDI system has real-time threads of its own, the engine
+// sets a priority below theirs, so the timer never delays them.
+constexpr int kDefaultRealtimePriority = 60;
 
 timespec monotonicNow() {
     timespec now{};
@@ -30,15 +31,16 @@ bool before(const timespec& a, const timespec& b) {
     return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
 }
 
-void requestRealtimePriority() {
+void requestRealtimePriority(int priority) {
+    if (priority <= 0) return;
     sched_param param{};
-    param.sched_priority = kRealtimePriority;
+    param.sched_priority = priority;
     pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
 }
 
 }  // namespace
 
-HighResolutionTimer::HighResolutionTimer() {
+HighResolutionTimer::HighResolutionTimer() : realtimePriority_(kDefaultRealtimePriority) {
     sem_init(&wakeUps_, 0, 0);
 }
 
@@ -73,7 +75,7 @@ void HighResolutionTimer::drainWakeUps() {
 // A semaphore with an absolute monotonic timeout sleeps like clock_nanosleep to a deadline,
 // but can also be ended early by wakeUp().
 void HighResolutionTimer::run(int periodMs, TimerClient& client) {
-    requestRealtimePriority();
+    requestRealtimePriority(realtimePriority_);
     const long period = static_cast<long>(periodMs) * 1000000L;
     timespec deadline = monotonicNow();
     advance(deadline, period);

@@ -22,6 +22,7 @@ public:
     // After a step whose client allows idling, the thread sleeps this long at most.
     static constexpr long kIdleWaitMs = 50;
 
+    void setRealtimePriority(int priority) override { realtimePriority_ = priority; }
     void startTimer(int periodMs, TimerClient& client) override;
     // Never from the client's step.
     void stopTimer() override;
@@ -32,6 +33,7 @@ private:
     void drainWakeUps();
 
     std::atomic<bool> running_{false};
+    int realtimePriority_;
     sem_t wakeUps_;
     std::thread thread_;
 };

@@ -43,6 +43,10 @@ void MidiEngine::start() {
     rescanDevices();
     applyConfiguration();
     running_ = true;
+    const int timerPriority = ports_->timerRealtimePriority();
+    if (timerPriority != MidiPortSystem::kAnyTimerPriority) {
+        timer_->setRealtimePriority(timerPriority);
+    }
     timer_->startTimer(kTimerPeriodMs, ticker_);
 }
 

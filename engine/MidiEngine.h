@@ -105,6 +105,11 @@ public:
     // False only when that queue is full and the message was dropped.
     bool tryHandleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                       size_t size);
+    // The port layer's name for the same: a JACK process callback hands its input over here.
+    void handleIncomingMidiMessageWithoutWaiting(const MidiInputPort& source, const uint8_t* bytes,
+                                                 size_t size) override {
+        tryHandleIncomingMidiMessage(source, bytes, size);
+    }
 
     // Any thread: runs fn on the engine state inside the lock (tests and tools).
     template <typename Fn>

@@ -46,7 +46,12 @@ bool MidiEngine::tryHandleIncomingMidiMessage(const MidiInputPort& source, const
     const IncomingMessage message = IncomingMessage::parse(bytes, size);
     std::unique_lock<EngineLock> guard(lock_, std::try_to_lock);
     if (guard.owns_lock()) {
+        // Messages deferred earlier go first, so a note-off never overtakes its note-on. The
+        // core's tick is timed by millis(), so running it here only sends what is already due,
+        // but sends it from this thread: a JACK output carries it in the cycle of the input.
+        drainDeferredMessages();
         handleLocked(message, source.name().c_str());
+        if (reachesCore(message.kind)) state_.tick();
         guard.unlock();
         wakeTimerFor(message);
         return true;

@@ -45,6 +45,15 @@ public:
     // Called on the port's MIDI thread with one complete message.
     virtual void handleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                            size_t size) = 0;
+    // Called on a real-time thread that must never wait, such as a JACK process callback.
+    // Handles the message at once when nothing has to be waited for, and then also sends what
+    // became due, so that these sends are made on this thread before it returns; otherwise the
+    // message is queued for the receiver's own thread. The default suits receivers that never
+    // wait for long.
+    virtual void handleIncomingMidiMessageWithoutWaiting(const MidiInputPort& source,
+                                                         const uint8_t* bytes, size_t size) {
+        handleIncomingMidiMessage(source, bytes, size);
+    }
 };
 
 // Every operation runs on the message thread. Opening and creating return nullptr when the
@@ -71,6 +80,12 @@ public:
         (void)handler;
         return false;
     }
+
+    // The real-time priority for the engine's timer thread that keeps it below the MIDI
+    // system's own real-time threads: 0 for normal scheduling, kAnyTimerPriority when the
+    // layer does not mind.
+    static constexpr int kAnyTimerPriority = -1;
+    virtual int timerRealtimePriority() const { return kAnyTimerPriority; }
 };
 
 }  // namespace padchorus

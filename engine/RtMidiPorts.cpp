@@ -1,6 +1,5 @@
 #include "RtMidiPorts.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -199,34 +198,12 @@ public:
     }
 };
 
-// The JACK library prints to standard error on its own; the program writes no such output.
-void silentJackMessage(const char*) {}
-
-bool jackServerRunning() {
-    jack_set_error_function(&silentJackMessage);
-    jack_set_info_function(&silentJackMessage);
-    jack_status_t status{};
-    jack_client_t* probe = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (probe == nullptr) return false;
-    jack_client_close(probe);
-    return true;
-}
-
-bool alsaSequencerPresent() {
-    return access("/dev/snd/seq", R_OK | W_OK) == 0;
-}
-
 }  // namespace
 
 std::unique_ptr<MidiPortSystem> createRtMidiPorts(const std::string& apiName) {
     try {
         if (apiName == "alsa")
             return std::make_unique<RtMidiPortSystem>(RtMidi::LINUX_ALSA, "alsa");
-        if (apiName == "jack") {
-            jack_set_error_function(&silentJackMessage);
-            jack_set_info_function(&silentJackMessage);
-            return std::make_unique<RtMidiPortSystem>(RtMidi::UNIX_JACK, "jack");
-        }
     } catch (const RtMidiError&) {
     }
     return nullptr;
@@ -236,17 +213,8 @@ std::unique_ptr<MidiPortSystem> createNoMidiPorts() {
     return std::make_unique<NoMidiPorts>();
 }
 
-std::unique_ptr<MidiPortSystem> createSystemMidiPorts() {
-    std::unique_ptr<MidiPortSystem> ports;
-    if (const char* forced = std::getenv("PADCHORUS_MIDI_API")) {
-        ports = createRtMidiPorts(forced);
-    } else if (alsaSequencerPresent()) {
-        ports = createRtMidiPorts("alsa");
-    }
-    if (!ports && !std::getenv("PADCHORUS_MIDI_API") && jackServerRunning()) {
-        ports = createRtMidiPorts("jack");
-    }
-    return ports ? std::move(ports) : createNoMidiPorts();
+bool alsaSequencerPresent() {
+    return access("/dev/snd/seq", R_OK | W_OK) == 0;
 }
 
 }  // namespace padchorus

@@ -7,15 +7,14 @@
 
 namespace padchorus {
 
-// The MIDI backend the program runs on: the ALSA sequencer when the system has one, else a
-// running JACK server, else none (the engine then runs without ports).
-// PADCHORUS_MIDI_API=alsa|jack forces one. Runs on the message thread.
-std::unique_ptr<MidiPortSystem> createSystemMidiPorts();
-
-// Port system over one RtMidi backend; apiName is "alsa" or "jack".
+// Port system over RtMidi's ALSA sequencer backend (apiName "alsa"); JACK has its own layer
+// (engine/jack). Null for any other name or when the backend cannot be opened.
 std::unique_ptr<MidiPortSystem> createRtMidiPorts(const std::string& apiName);
 
 // A port system that lists nothing and opens nothing.
 std::unique_ptr<MidiPortSystem> createNoMidiPorts();
+
+// True when the system has an ALSA sequencer this program may use.
+bool alsaSequencerPresent();
 
 }  // namespace padchorus

@@ -1,5 +1,7 @@
 #include "BassVoice.h"
 
+#include "DeviceMatch.h"
+#include "EngineCore.h"
 #include "Looper.h"
 #include "NoteMath.h"
 #include "RootDetection.h"
@@ -162,11 +164,18 @@ void BassVoice::bassTick() {
     if (reached(output_->millis(), endTime_)) stopNote();
 }
 
+void BassVoice::yieldPitch(uint8_t note, uint8_t channel, const char* device) {
+    if (soundingNote_ == note && soundingChannel_ == channel && samePort(device, nullptr)) {
+        stopNote();
+    }
+}
+
 // The one way a note starts: the previous one always stops first, so the voice stays
-// monophonic.
+// monophonic, and so does any other note of this pitch on the channel.
 void BassVoice::startNote(uint8_t note, uint8_t velocity) {
     stopNote();
     const uint8_t channel = controller_->outputChannel;
+    if (core_) core_->endSoundingPitch(note, channel, nullptr);
     output_->noteOn(note, velocity, channel, nullptr);
     output_->flush();
     if (looper_) looper_->recordNoteOn(note, velocity, channel);

@@ -8,6 +8,7 @@
 
 namespace padchorus {
 
+class EngineCore;
 class Looper;
 
 // A monophonic bass line for one controller that follows the shared chord. All of its
@@ -22,6 +23,8 @@ public:
     void attachBassVoice(const ControllerConfig& controller, const ChordSet& chord,
                          MidiInterface& output);
     void setLooper(Looper* looper) { looper_ = looper; }
+    // The core whose notes share ports and channels with this voice.
+    void setCore(EngineCore* core) { core_ = core; }
 
     void bassHit(uint8_t velocity, PadAction action, OctaveShift octave, uint8_t approachThreshold);
     // After every chord change: walking lines restart, a held note moves to the new root.
@@ -32,6 +35,9 @@ public:
     void bassReleasePedal();
     // The host calls this after every core tick; ends a note whose time is up.
     void bassTick();
+    // Another source starts this pitch on this port and channel: the voice's note stops now,
+    // so that its later end cannot cut the new note.
+    void yieldPitch(uint8_t note, uint8_t channel, const char* device);
     // Whether bassTick() has a note to end at some time.
     bool needsTick() const { return output_ && soundingNote_ != kNoNote && timed_; }
 
@@ -50,6 +56,7 @@ private:
     const ChordSet* chord_ = nullptr;
     MidiInterface* output_ = nullptr;
     Looper* looper_ = nullptr;
+    EngineCore* core_ = nullptr;
 
     uint8_t previousStep_ = kNoNote;  // last chosen bass-register note, before the octave
     uint8_t fifthNext_ = 0;           // BASS_ROOT_FIFTH: 1 when the fifth is due

@@ -80,6 +80,7 @@ bool EngineCore::keepLatchedChord(uint8_t note) {
 void EngineCore::startNewLatchedChord() {
     chordOutputsAllOff();
     chord_->clear();
+    forgetAllExpansionNotes();
     if (anyGateNoteSounding()) releaseAll();
     chordInput_.latchedChordComplete = false;
     chordInput_.replayEmptied = false;
@@ -136,6 +137,7 @@ void EngineCore::chordNoteUp(uint8_t note) {
             chordOutputsAllOff();
             if (anyNoteSounding()) releaseAll();
             chord_->clear();
+            forgetAllExpansionNotes();
             discardDebounceWindow();
             updateRootDetection();
             state.transposedWhileHeld = false;
@@ -158,16 +160,51 @@ void EngineCore::discardDebounceWindow() {
     std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
 }
 
+// The chord outlives a panic, so a key that went up inside a window the panic closes must
+// still leave the chord; otherwise its note stays with no key left to end it.
+void EngineCore::keepReleasesOfClosedWindow() {
+    ChordInputState& state = chordInput_;
+    if (!state.debounceOpen || state.latchOn) return;
+    for (int n = 0; n < kNotes; ++n) {
+        const uint8_t note = static_cast<uint8_t>(n);
+        if (state.pendingNoteOff[n] && !state.held[n] && chord_->contains(note)) {
+            scheduleKeyRelease(note);
+        }
+    }
+}
+
 void EngineCore::releaseInWindow(uint8_t note) {
     ChordInputState& state = chordInput_;
     if (state.latchOn) {
         chord_->unmark(note);
     } else {
         state.pendingMarks[note] = false;
+        if (config_->chordExpandEnabled) releaseExpansionsInWindow(note);
     }
     state.debounceStart = now_;
     state.pendingNoteOff[note] = true;
     state.pendingVelocity[note] = 0;
+}
+
+// The held chord the window keeps includes the expansion notes of its keys; a key that goes
+// up inside the window takes them out with it, or they would outlive every key.
+void EngineCore::releaseExpansionsInWindow(uint8_t note) {
+    ChordInputState& state = chordInput_;
+    for (uint8_t& added : state.expansionNotes[note]) {
+        if (added == kNoNote) continue;
+        const uint8_t expansion = added;
+        added = kNoNote;
+        if (chordNoteStillNeeded(expansion, note)) continue;
+        state.pendingMarks[expansion] = false;
+        state.pendingNoteOff[expansion] = true;
+        state.pendingVelocity[expansion] = 0;
+    }
+}
+
+// A note that leaves the chord while an unlatched window is open leaves the chord the window
+// will install too; the window copied it when it opened.
+void EngineCore::leaveWindow(uint8_t note) {
+    if (chordInput_.debounceOpen && !chordInput_.latchOn) chordInput_.pendingMarks[note] = false;
 }
 
 void EngineCore::releaseChordKey(uint8_t note) {
@@ -196,6 +233,7 @@ void EngineCore::releaseExpansionNotes(uint8_t note) {
         added = kNoNote;
         if (chordNoteStillNeeded(expansion, note)) continue;
         chord_->remove(expansion);
+        leaveWindow(expansion);
         chordOutputOff(expansion);
     }
 }
@@ -222,8 +260,11 @@ void EngineCore::serviceReleaseDelay(uint32_t now) {
             continue;
         }
         if (chordNoteStillNeeded(note, note)) continue;
+        // A re-voicing while the key's release was pending expanded the note again.
+        if (config_->chordExpandEnabled) releaseExpansionNotes(note);
         const bool inChord = chord_->contains(note);
         chord_->remove(note);
+        leaveWindow(note);
         if (inChord && anyGateNoteSounding()) releaseAll();
         removed[n] = true;
         anyRemoved = true;
@@ -254,6 +295,7 @@ void EngineCore::closeLatchedWindow() {
     if (anyGateNoteSounding()) releaseAll();
     chord_->replace(state.pendingMarks);
     std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
+    forgetAllExpansionNotes();
     if (state.heldCount == 0) {
         state.latchedChordComplete = true;
         state.typeAtCompletion = chordTypes_.currentType;
@@ -287,7 +329,8 @@ void EngineCore::sendPendingChordOutputs() {
     ChordInputState& state = chordInput_;
     for (int n = 0; n < kNotes; ++n) {
         const uint8_t note = static_cast<uint8_t>(n);
-        if (state.pendingNoteOff[n]) chordOutputOff(note);
+        // A released key whose note another key's expansion keeps in the chord sounds on.
+        if (state.pendingNoteOff[n] && !chord_->contains(note)) chordOutputOff(note);
         if (state.pendingVelocity[n] != 0) chordOutputOn(note, state.pendingVelocity[n]);
     }
     std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));

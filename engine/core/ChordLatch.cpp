@@ -50,6 +50,7 @@ void EngineCore::serviceLatchRelease(uint32_t now) {
 void EngineCore::unlatchChord() {
     chordOutputsAllOff();
     chord_->clear();
+    forgetAllExpansionNotes();
     // A chord being collected under the latch would otherwise become the unlatched chord,
     // with released keys still in it.
     discardDebounceWindow();

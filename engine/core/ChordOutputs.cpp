@@ -25,10 +25,12 @@ bool EngineCore::recordsChordOutput() const {
     return looper_ && !looperReplay_ && looper_->chordLoopMode() == ChordLoopMode::OUTPUT;
 }
 
+// A chord note that is already sounding is not struck again: a second note-on of one pitch
+// is ended by the first note-off, so the note would be cut while still in the chord.
 void EngineCore::chordOutputOn(uint8_t note, uint8_t velocity) {
-    if (note >= kNotes) return;
+    if (note >= kNotes || velocity == 0) return;
     const bool record = recordsChordOutput();
-    if (config_->chordPassthroughEnabled) {
+    if (config_->chordPassthroughEnabled && !chordInput_.passthroughSounding[note]) {
         output_->noteOn(note, velocity, config_->chordPassthroughChannel, config_->chordPTDevice);
         chordInput_.passthroughSounding[note] = true;
         chordInput_.passthroughVelocity[note] = velocity;
@@ -40,7 +42,7 @@ void EngineCore::chordOutputOn(uint8_t note, uint8_t velocity) {
 void EngineCore::chordOutputOff(uint8_t note) {
     if (note >= kNotes) return;
     const bool record = recordsChordOutput();
-    if (config_->chordPassthroughEnabled) {
+    if (config_->chordPassthroughEnabled && chordInput_.passthroughSounding[note]) {
         passthroughOff(note, record);
     }
     mirrorChordNote(note, 0, record);
@@ -56,10 +58,7 @@ void EngineCore::chordOutputsAllOff() {
         }
     }
     for (int n = 0; n < kNotes; ++n) {
-        const uint8_t note = static_cast<uint8_t>(n);
-        if (chordInput_.mirrorSounding[n] || chord_->contains(note)) {
-            mirrorChordNote(note, 0, record);
-        }
+        if (chordInput_.mirrorSounding[n]) mirrorChordNote(static_cast<uint8_t>(n), 0, record);
     }
 }
 
@@ -72,7 +71,9 @@ void EngineCore::passthroughOff(uint8_t note, bool record) {
 
 // Sends the CHORD_MIRROR copies of one chord tone; velocity 0 stops them.
 void EngineCore::mirrorChordNote(uint8_t note, uint8_t velocity, bool record) {
-    chordInput_.mirrorSounding[note] = velocity != 0;
+    const bool on = velocity != 0;
+    if (chordInput_.mirrorSounding[note] == on) return;
+    chordInput_.mirrorSounding[note] = on;
     const int count = controllerCount(*config_);
     for (int i = 0; i < count; ++i) {
         const ControllerConfig& controller = config_->controllers[i];
@@ -80,10 +81,13 @@ void EngineCore::mirrorChordNote(uint8_t note, uint8_t velocity, bool record) {
         const int m = mirroredNote(controller, note);
         if (m < 0) continue;
         const uint8_t mirrored = static_cast<uint8_t>(m);
-        if (velocity != 0) {
+        uint8_t& holders = chordInput_.mirrorHolders[i][mirrored];
+        if (on) {
+            if (holders++ != 0) continue;
             output_->noteOn(mirrored, velocity, controller.outputChannel, controller.outputDevice);
             if (record) looper_->recordNoteOn(mirrored, velocity, controller.outputChannel);
         } else {
+            if (holders == 0 || --holders != 0) continue;
             output_->noteOff(mirrored, 0, controller.outputChannel, controller.outputDevice);
             if (record) looper_->recordNoteOff(mirrored, controller.outputChannel);
         }

@@ -51,6 +51,7 @@ void EngineCore::retargetTransposition() {
     }
     chordOutputsAllOff();
     chord_->transpose(d);
+    moveExpansionsWithChord(d);
     moveReleasesWithChord(notes, count, d);
     if (chordInput_.debounceOpen) moveDebounceWindow(d);
     for (int i = 0; i < count; ++i) {
@@ -79,6 +80,23 @@ void EngineCore::moveReleasesWithChord(const uint8_t notes[], int count, int d) 
         state.releasePending[moved] = true;
         state.keyUpTime[moved] = keyUpTimes[i];
     }
+}
+
+// A moved note keeps its moved expansions, so that the chord-off of a looped note, which
+// arrives transposed too, still takes them out of the chord.
+void EngineCore::moveExpansionsWithChord(int d) {
+    uint8_t moved[kNotes][4];
+    std::memset(moved, kNoNote, sizeof(moved));
+    for (int key = 0; key < kNotes; ++key) {
+        const int to = key + d;
+        if (to < 0 || to > 127) continue;
+        for (int k = 0; k < 4; ++k) {
+            const int added = chordInput_.expansionNotes[key][k];
+            if (added == kNoNote || added + d < 0 || added + d > 127) continue;
+            moved[to][k] = static_cast<uint8_t>(added + d);
+        }
+    }
+    std::memcpy(chordInput_.expansionNotes, moved, sizeof(moved));
 }
 
 // The chord being collected moves with the chord it will replace, so that a note released
@@ -124,10 +142,15 @@ void EngineCore::replayChordOff(uint8_t note) {
         return;
     }
     chord_->remove(note);
+    // The replay's chord-off ends the root note, the note's expansions and a pedal bass note
+    // like a released key does; nothing else would end them once the loop stops.
+    chordInput_.rebuildRequested = true;
     const bool wasReplaying = looperReplay_;
     looperReplay_ = true;
+    if (config_->chordExpandEnabled) releaseExpansionNotes(note);
     chordOutputOff(note);
     looperReplay_ = wasReplaying;
+    if (chord_->empty() && chordInput_.heldCount == 0) bassReleasePedal();
 }
 
 }  // namespace padchorus

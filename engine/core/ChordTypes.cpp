@@ -96,26 +96,54 @@ void EngineCore::forgetExpansionNotes(uint8_t note) {
                 sizeof(chordInput_.expansionNotes[note]));
 }
 
+// Called wherever the chord is emptied or moved as a whole: an expansion remembered for a
+// key that no longer owns it would keep a later key's own note in the chord as "needed".
+void EngineCore::forgetAllExpansionNotes() {
+    std::memset(chordInput_.expansionNotes, kNoNote, sizeof(chordInput_.expansionNotes));
+}
+
 void EngineCore::revoiceChord() {
     uint8_t played[ChordSet::kMaxNotes];
     uint8_t velocities[ChordSet::kMaxNotes];
     int count = 0;
     collectPlayedNotes(played, velocities, count);
     if (count == 0) return;
+    bool keptByWindow[ChordSet::kMaxNotes] = {};
+    takeChordOutOfWindow(played, count, keptByWindow);
     chordOutputsAllOff();
     if (anyGateNoteSounding()) releaseAll();
     chord_->clear();
-    std::memset(chordInput_.expansionNotes, kNoNote, sizeof(chordInput_.expansionNotes));
+    forgetAllExpansionNotes();
     for (int i = 0; i < count; ++i) {
         chord_->add(played[i]);
         if (chordTypes_.currentType != kChordTypeOff) expandNote(played[i], velocities[i]);
         chordOutputOn(played[i], velocities[i]);
+        if (keptByWindow[i]) keepVoicingInWindow(played[i]);
     }
     bassFollowChord();
     updateRootDetection();
     if (chordInput_.latchOn && chordInput_.heldCount == 0) {
         chordInput_.latchedChordComplete = true;
         chordInput_.typeAtCompletion = chordTypes_.currentType;
+    }
+}
+
+// An open window without the latch holds the chord it will become, copied from the old
+// voicing; the old expansions leave it and come back re-voiced with their keys, or the window
+// would restore a voicing that no key owns any more.
+void EngineCore::takeChordOutOfWindow(const uint8_t played[], int count, bool keptByWindow[]) {
+    ChordInputState& state = chordInput_;
+    if (!state.debounceOpen || state.latchOn) return;
+    for (int i = 0; i < count; ++i) keptByWindow[i] = state.pendingMarks[played[i]];
+    for (int i = 0; i < chord_->size && i < ChordSet::kMaxNotes; ++i) {
+        state.pendingMarks[chord_->notes[i]] = false;
+    }
+}
+
+void EngineCore::keepVoicingInWindow(uint8_t note) {
+    chordInput_.pendingMarks[note] = true;
+    for (uint8_t added : chordInput_.expansionNotes[note]) {
+        if (added != kNoNote) chordInput_.pendingMarks[added] = true;
     }
 }
 

@@ -76,7 +76,8 @@ void EngineCore::ccStrum(uint8_t channel, uint8_t number, uint8_t value, const c
 
 // Each tone of the sweep stops the one before it. The tones live in the active-note table
 // under the source channel kUntrackedChannel so that the next tone can find and replace its
-// predecessor's timer with an immediate stop.
+// predecessor's timer with an immediate stop; a tone still queued is shortened to nothing
+// instead, so it ends on the tick that sends it.
 void EngineCore::strumToChordTone(const ControllerConfig& controller, int index, uint8_t value) {
     int position = value * chord_->size / 128;
     if (position > chord_->size - 1) position = chord_->size - 1;
@@ -86,17 +87,30 @@ void EngineCore::strumToChordTone(const ControllerConfig& controller, int index,
     const uint8_t lastChannel = controlChange_.ccStrumLastChannel[index];
     // A tone that already ended by itself gets no second note-off: on a shared channel it
     // could cut the same pitch played by a pad.
-    if (lastNote != kNoNote && dropReplaceableNotes(lastNote, lastChannel)) {
-        registerReplaceableNote(lastNote, lastChannel, 0, controlChange_.ccStrumLastDevice[index]);
+    if (lastNote != kNoNote) {
+        if (dropReplaceableNotes(lastNote, lastChannel)) {
+            registerSweepNote(stealActiveSlot(), lastNote, lastChannel, 0,
+                              controlChange_.ccStrumLastDevice[index]);
+        } else {
+            shortenQueuedSweepNote(lastNote, lastChannel);
+        }
     }
     lastNote = note;
     controlChange_.ccStrumLastChannel[index] = controller.outputChannel;
     controlChange_.ccStrumLastDevice[index] = controller.outputDevice;
-    enqueueNote(note, controlChange_.strumVolume[index], controller.outputChannel,
-                kControlChangeSource, kUntrackedChannel, DurationMode::GATE,
-                controller.outputDevice);
-    registerReplaceableNote(note, controller.outputChannel, controller.ccNoteDurationMs,
-                            controller.outputDevice);
+    // A note-on with velocity 0 is a note-off to every receiver; a volume turned right down
+    // plays as softly as MIDI allows, as the converter's volume does.
+    const uint8_t volume = controlChange_.strumVolume[index];
+    QueuedNote& queued = freeQueueSlot();
+    queued = QueuedNote{note,
+                        volume != 0 ? volume : uint8_t{1},
+                        controller.outputChannel,
+                        kControlChangeSource,
+                        kUntrackedChannel,
+                        DurationMode::GATE,
+                        1,
+                        controller.outputDevice,
+                        controller.ccNoteDurationMs};
 }
 
 // True when the tone was still sounding.
@@ -112,11 +126,20 @@ bool EngineCore::dropReplaceableNotes(uint8_t note, uint8_t channel) {
     return dropped;
 }
 
-void EngineCore::registerReplaceableNote(uint8_t note, uint8_t channel, uint32_t durationMs,
-                                         const char* outputDevice) {
-    active_[stealActiveSlot()] = ActiveNote{now_ + durationMs, note, channel, kControlChangeSource,
-                                            kUntrackedChannel, 1,    0,       0,
-                                            outputDevice};
+void EngineCore::shortenQueuedSweepNote(uint8_t note, uint8_t channel) {
+    for (QueuedNote& queued : queue_) {
+        if (queued.inUse && queued.note == note && queued.outputChannel == channel &&
+            queued.sourceChannel == kUntrackedChannel) {
+            queued.sweepLengthMs = 0;
+        }
+    }
+}
+
+void EngineCore::registerSweepNote(int slot, uint8_t note, uint8_t channel, uint32_t lengthMs,
+                                   const char* outputDevice) {
+    active_[slot] =
+        ActiveNote{now_ + lengthMs, note, channel, kControlChangeSource, kUntrackedChannel, 1, 0, 0,
+                   outputDevice};
 }
 
 // Zone pedals speak on a pad channel, where control change 1 belongs to CC strum alone.
@@ -227,6 +250,7 @@ void EngineCore::controlChangeToNote(uint8_t channel, uint8_t number, uint8_t va
                 const uint8_t volume = controlChange_.conversionVolume[i];
                 velocity = volume != 0 ? volume : 1;
             }
+            endSoundingPitch(value, controller.outputChannel, controller.outputDevice);
             output_->noteOn(value, velocity, controller.outputChannel, controller.outputDevice);
             registerTimedNote(value, controller.outputChannel, rule.durationMs,
                               controller.outputDevice);

@@ -42,6 +42,9 @@ struct QueuedNote {
     DurationMode durationMode = DurationMode::PASSTHROUGH;
     uint8_t inUse = 0;
     const char* outputDevice = nullptr;
+    // A CC-strum tone (source channel kUntrackedChannel) enters the active-note table when it
+    // is sent, with this length, so that nothing can stop it before it has started.
+    uint32_t sweepLengthMs = 0;
 };
 
 struct ZoneNoteSlot {
@@ -61,6 +64,9 @@ struct ActiveNote {
     // Chord changes stop sounding GATE notes at once; no other note kind asks for that.
     uint8_t fromGateMode = 0;
     const char* outputDevice = nullptr;
+    // Set by a release-all request: the next tick stops this note. Notes started after the
+    // request (a hit in the same millisecond as a chord change) are not stopped.
+    uint8_t stopRequested = 0;
 };
 
 struct ReleaseRequest {

@@ -41,4 +41,10 @@ bool acceptsDevice(const ControllerConfig& controller, const char* sourceDevice)
     return namesVirtualPort(controller.inputDevice);
 }
 
+bool samePort(const char* device, const char* other) {
+    const char* left = hasName(device) ? device : kProductPortName;
+    const char* right = hasName(other) ? other : kProductPortName;
+    return left == right || std::strncmp(left, right, kDeviceNameCompare) == 0;
+}
+
 }  // namespace padchorus

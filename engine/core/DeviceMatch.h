@@ -24,4 +24,8 @@ const char* sourceDeviceName(const char* portName);
 // nothing, so a controller can be parked without disabling it.
 bool acceptsDevice(const ControllerConfig& controller, const char* sourceDevice);
 
+// Whether two output names reach the same port; null, empty and "PadChorus" all name the
+// default output.
+bool samePort(const char* device, const char* other);
+
 }  // namespace padchorus

@@ -62,9 +62,9 @@ void EngineCore::attachLooper(Looper& looper) {
 }
 
 void EngineCore::setBassVoice(int controllerIndex, BassVoice* voice) {
-    if (controllerIndex >= 0 && controllerIndex < kMaxControllers) {
-        bassVoices_[controllerIndex] = voice;
-    }
+    if (controllerIndex < 0 || controllerIndex >= kMaxControllers) return;
+    bassVoices_[controllerIndex] = voice;
+    if (voice) voice->setCore(this);
 }
 
 uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
@@ -75,10 +75,8 @@ uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
 void EngineCore::panic() {
     if (!config_) return;
     now_ = output_->millis();
-    chordInput_.debounceOpen = false;
-    std::memset(chordInput_.pendingMarks, 0, sizeof(chordInput_.pendingMarks));
-    std::memset(chordInput_.pendingVelocity, 0, sizeof(chordInput_.pendingVelocity));
-    std::memset(chordInput_.pendingNoteOff, 0, sizeof(chordInput_.pendingNoteOff));
+    keepReleasesOfClosedWindow();
+    discardDebounceWindow();
     silenceDevice(nullptr);
     silenceNamedOutputs();
     stopAllBassVoices();
@@ -86,6 +84,7 @@ void EngineCore::panic() {
     std::memset(chordInput_.passthroughSounding, 0, sizeof(chordInput_.passthroughSounding));
     std::memset(chordInput_.passthroughVelocity, 0, sizeof(chordInput_.passthroughVelocity));
     std::memset(chordInput_.mirrorSounding, 0, sizeof(chordInput_.mirrorSounding));
+    std::memset(chordInput_.mirrorHolders, 0, sizeof(chordInput_.mirrorHolders));
     clearNoteTables();
     for (PadTestRelease& release : padTestReleases_) release.pending = 0;
     if (looper_) looper_->looperAction(LooperAction::STOP);

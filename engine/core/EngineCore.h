@@ -59,6 +59,11 @@ public:
                             const char* outputDevice);
     void registerTimedNote(uint8_t note, uint8_t channel, uint32_t durationMs,
                            const char* outputDevice);
+    // Keeps the output a well-formed note stream: before a note-on, a note of the same pitch
+    // that the active-note table or a bass voice still holds on the same port and channel is
+    // stopped, and its own end later sends nothing. Returns the lowest active-note slot it
+    // freed, or kActiveNoteSlots.
+    int endSoundingPitch(uint8_t note, uint8_t channel, const char* outputDevice);
     bool anyNoteSounding() const;
     bool anyGateNoteSounding() const;
     // Whether a later tick has anything to do: a note to send or end, a strum step, a chord
@@ -138,6 +143,9 @@ private:
     void flushQueue();
     void expireNotes(uint32_t now);
     void fireStrumSteps(uint32_t now);
+    void endUnfinishedStrums();
+    int endTableNote(uint8_t note, uint8_t channel, const char* outputDevice);
+    int slotForNewNote(uint8_t note, uint8_t channel, const char* outputDevice, int& firstFree);
     void markSourcesStillStarting(SourceSet& busy) const;
     int stealActiveSlot(int& firstFree);
     int stealActiveSlot() {
@@ -171,7 +179,10 @@ private:
     void keepHeldChordInWindow();
     void changeChordDirectly(uint8_t note, uint8_t velocity);
     void releaseInWindow(uint8_t note);
+    void releaseExpansionsInWindow(uint8_t note);
+    void leaveWindow(uint8_t note);
     void discardDebounceWindow();
+    void keepReleasesOfClosedWindow();
     void releaseExpansionNotes(uint8_t note);
     void scheduleKeyRelease(uint8_t note);
     void releaseChordKey(uint8_t note);
@@ -182,6 +193,7 @@ private:
     void retargetTransposition();
     void moveReleasesWithChord(const uint8_t notes[], int count, int d);
     void moveDebounceWindow(int d);
+    void moveExpansionsWithChord(int d);
     bool recordsChordOutput() const;
     void passthroughOff(uint8_t note, bool record);
     void mirrorChordNote(uint8_t note, uint8_t velocity, bool record);
@@ -194,8 +206,10 @@ private:
     void ccStrum(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
     void strumToChordTone(const ControllerConfig& controller, int index, uint8_t value);
     bool dropReplaceableNotes(uint8_t note, uint8_t channel);
-    void registerReplaceableNote(uint8_t note, uint8_t channel, uint32_t durationMs,
-                                 const char* outputDevice);
+    void shortenQueuedSweepNote(uint8_t note, uint8_t channel);
+    void registerSweepNote(int slot, uint8_t note, uint8_t channel, uint32_t lengthMs,
+                           const char* outputDevice);
+    QueuedNote& freeQueueSlot();
     bool zoneControlTakes(uint8_t channel, uint8_t number, uint8_t value);
     void setZone(const ControllerConfig& controller, uint8_t channel, uint8_t value);
     bool latchControlTakes(uint8_t channel, uint8_t number, const char* sourceDevice) const;
@@ -212,8 +226,12 @@ private:
     // ---- root detection and chord types ----
     void sendRootNote(uint8_t note, uint8_t root);
     void stopRootNote();
+    bool recordsRootNote() const;
+    void takeChordOutOfWindow(const uint8_t played[], int count, bool keptByWindow[]);
+    void keepVoicingInWindow(uint8_t note);
     void collectPlayedNotes(uint8_t notes[], uint8_t velocities[], int& count) const;
     void forgetExpansionNotes(uint8_t note);
+    void forgetAllExpansionNotes();
     bool chordNoteStillNeeded(uint8_t note, uint8_t releasedKey) const;
     bool isExpansionOfAnotherNote(uint8_t note, uint8_t ignoredKey = kNoNote) const;
 

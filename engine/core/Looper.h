@@ -45,7 +45,6 @@ struct LoopEvent {
 class Looper {
 public:
     static constexpr int kMaxEvents = 2048;
-    static constexpr int kMaxSounding = 32;
     static constexpr uint32_t kDoubleTapMs = 500;
     static constexpr uint32_t kShortestLoopMs = 10;
 
@@ -84,11 +83,6 @@ public:
     uint8_t currentDecay() const { return currentDecay_; }
 
 private:
-    struct SoundingNote {
-        uint8_t note;
-        uint8_t channel;
-    };
-
     uint32_t now() const { return output_->millis(); }
     bool records() const;
     void startRecordingIfArmed();
@@ -135,8 +129,9 @@ private:
     bool hasLastTick_ = false;
     uint16_t decayStart_ = 0;
 
-    SoundingNote sounding_[kMaxSounding] = {};
-    uint8_t soundingCount_ = 0;
+    // Every note the replay started and has not ended, per channel and pitch: a loop can hold
+    // any number of notes at once, and STOP, CLEAR and the wrap must end each of them.
+    bool sounding_[16][128] = {};
     // Velocity of each recorded chord note the replay holds in the core's chord; 0 = none.
     uint8_t replayedVelocity_[128] = {};
 

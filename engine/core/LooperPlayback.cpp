@@ -139,23 +139,21 @@ void Looper::untransposeReplayedChord() {
 }
 
 void Looper::addSounding(uint8_t note, uint8_t channel) {
-    if (soundingCount_ < kMaxSounding) sounding_[soundingCount_++] = SoundingNote{note, channel};
+    sounding_[(channel - 1) & 15][note & 127] = true;
 }
 
 void Looper::removeSounding(uint8_t note, uint8_t channel) {
-    for (int i = 0; i < soundingCount_; ++i) {
-        if (sounding_[i].note == note && sounding_[i].channel == channel) {
-            sounding_[i] = sounding_[--soundingCount_];
-            return;
-        }
-    }
+    sounding_[(channel - 1) & 15][note & 127] = false;
 }
 
 void Looper::stopSounding() {
-    for (int i = 0; i < soundingCount_; ++i) {
-        output_->noteOff(sounding_[i].note, 0, sounding_[i].channel, nullptr);
+    for (int c = 0; c < 16; ++c) {
+        for (int n = 0; n < kNotes; ++n) {
+            if (!sounding_[c][n]) continue;
+            sounding_[c][n] = false;
+            output_->noteOff(static_cast<uint8_t>(n), 0, static_cast<uint8_t>(c + 1), nullptr);
+        }
     }
-    soundingCount_ = 0;
 }
 
 // Fades every note-on from the decay start on and drops those that became too quiet, each

@@ -1,3 +1,5 @@
+#include "BassVoice.h"
+#include "DeviceMatch.h"
 #include "EngineCore.h"
 #include "Looper.h"
 
@@ -96,11 +98,60 @@ void EngineCore::requestRelease(uint8_t sourceNote, uint8_t sourceChannel) {
     *slot = ReleaseRequest{sourceNote, sourceChannel, 1};
 }
 
+// A release-all stops what sounds now and the rest of unfinished strums. Notes that hits
+// queued, and strum steps already due, are still sent: they belong to hits that were played,
+// and a hit in the same millisecond as a chord change must sound. Release requests stay, so
+// that a queued note whose pad is already up still ends once it has started.
 void EngineCore::releaseAll() {
     releaseAllRequested_ = true;
-    for (QueuedNote& queued : queue_) queued.inUse = 0;
-    for (ReleaseRequest& request : releases_) request.inUse = 0;
-    for (StrumStep& step : strums_) step.pending = 0;
+    for (ActiveNote& note : active_) note.stopRequested = note.active;
+    endUnfinishedStrums();
+}
+
+// A replaced or cut-off strum still plays the steps that were due: they go to the note-on
+// queue, which the tick sends before any strum step.
+void EngineCore::endUnfinishedStrums() {
+    for (StrumStep& step : strums_) {
+        if (step.pending && reached(now_, step.dueTime)) {
+            enqueueNote(step.note, step.velocity, step.outputChannel, step.sourceNote,
+                        step.sourceChannel, step.durationMode, step.outputDevice);
+        }
+        step.pending = 0;
+    }
+}
+
+int EngineCore::endSoundingPitch(uint8_t note, uint8_t channel, const char* outputDevice) {
+    const int lowestFreed = endTableNote(note, channel, outputDevice);
+    for (BassVoice* voice : bassVoices_) {
+        if (voice) voice->yieldPitch(note, channel, outputDevice);
+    }
+    return lowestFreed;
+}
+
+int EngineCore::endTableNote(uint8_t note, uint8_t channel, const char* outputDevice) {
+    int lowestFreed = kActiveNoteSlots;
+    for (int i = 0; i < kActiveNoteSlots; ++i) {
+        ActiveNote& slot = active_[i];
+        if (!slot.active || slot.note != note || slot.channel != channel ||
+            !samePort(slot.outputDevice, outputDevice)) {
+            continue;
+        }
+        output_->noteOff(note, 0, channel, slot.outputDevice);
+        if (!looperReplay_) recordNoteOff(note, channel);
+        slot.active = 0;
+        if (i < lowestFreed) lowestFreed = i;
+    }
+    return lowestFreed;
+}
+
+// The slot for a note about to start, taken before its note-on: an older note of the same
+// pitch ends first, and a stolen slot is freed before the new note starts, so that neither
+// can silence the note that replaces it.
+int EngineCore::slotForNewNote(uint8_t note, uint8_t channel, const char* outputDevice,
+                               int& firstFree) {
+    const int freed = endSoundingPitch(note, channel, outputDevice);
+    if (freed < firstFree) firstFree = freed;
+    return stealActiveSlot(firstFree);
 }
 
 bool EngineCore::anyNoteSounding() const {
@@ -151,12 +202,10 @@ void EngineCore::serviceReleaseAll() {
     if (!releaseAllRequested_) return;
     releaseAllRequested_ = false;
     for (ActiveNote& note : active_) {
-        if (!note.active) continue;
+        if (!note.active || !note.stopRequested) continue;
         output_->noteOff(note.note, 0, note.channel, note.outputDevice);
         note.active = 0;
     }
-    releaseAll();
-    releaseAllRequested_ = false;
 }
 
 // A release waits while its source still has notes to start: a strum step not yet due, or a
@@ -192,17 +241,18 @@ void EngineCore::serviceReleaseRequests() {
     }
 }
 
-// A stolen slot is freed before the new note starts, so that stealing a note of the same
-// pitch and channel can never silence the note that replaces it.
 void EngineCore::flushQueue() {
     int firstFree = 0;
     for (QueuedNote& queued : queue_) {
         if (!queued.inUse) continue;
-        const bool tracked = queued.sourceChannel != kUntrackedChannel;
-        const int slot = tracked ? stealActiveSlot(firstFree) : -1;
+        const int slot =
+            slotForNewNote(queued.note, queued.outputChannel, queued.outputDevice, firstFree);
         output_->noteOn(queued.note, queued.velocity, queued.outputChannel, queued.outputDevice);
         if (!looperReplay_) recordNoteOn(queued.note, queued.velocity, queued.outputChannel);
-        if (tracked) {
+        if (queued.sourceChannel == kUntrackedChannel) {
+            registerSweepNote(slot, queued.note, queued.outputChannel, queued.sweepLengthMs,
+                              queued.outputDevice);
+        } else {
             fillActiveNote(slot, queued.note, queued.outputChannel, queued.sourceNote,
                            queued.sourceChannel, queued.durationMode, queued.outputDevice);
         }
@@ -223,7 +273,8 @@ void EngineCore::fireStrumSteps(uint32_t now) {
     int firstFree = 0;
     for (StrumStep& step : strums_) {
         if (!step.pending || !reached(now, step.dueTime)) continue;
-        const int slot = stealActiveSlot(firstFree);
+        const int slot =
+            slotForNewNote(step.note, step.outputChannel, step.outputDevice, firstFree);
         output_->noteOn(step.note, step.velocity, step.outputChannel, step.outputDevice);
         recordNoteOn(step.note, step.velocity, step.outputChannel);
         fillActiveNote(slot, step.note, step.outputChannel, step.sourceNote, step.sourceChannel,

@@ -31,6 +31,7 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
     }
     if (chordInputAccepts(channel, sourceDevice)) {
         if (looperTransposeMode()) {
+            chordInput_.transposeModeKeys[note & 127] = true;
             transposeKeyDown(note);
         } else {
             chordNoteDown(note, velocity);
@@ -60,7 +61,11 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
         return;
     }
     if (chordInputAccepts(channel, sourceDevice)) {
-        if (looperTransposeMode()) {
+        // A key ends what its note-on started: a chord key held while the looper's transpose
+        // mode was switched on would otherwise never leave the chord, nor a transpose key the
+        // transposition once the mode is off.
+        if (chordInput_.transposeModeKeys[note & 127]) {
+            chordInput_.transposeModeKeys[note & 127] = false;
             transposeKeyUp(note);
         } else {
             chordNoteUp(note);
@@ -318,15 +323,16 @@ void EngineCore::routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t
 void EngineCore::enqueueNote(uint8_t note, uint8_t velocity, uint8_t outputChannel,
                              uint8_t sourceNote, uint8_t sourceChannel, DurationMode durationMode,
                              const char* outputDevice) {
-    QueuedNote* slot = &queue_[0];
+    freeQueueSlot() = QueuedNote{note,         velocity, outputChannel, sourceNote, sourceChannel,
+                                 durationMode, 1,        outputDevice};
+}
+
+// The first free slot; when all are in use, slot 0 is overwritten.
+QueuedNote& EngineCore::freeQueueSlot() {
     for (QueuedNote& candidate : queue_) {
-        if (!candidate.inUse) {
-            slot = &candidate;
-            break;
-        }
+        if (!candidate.inUse) return candidate;
     }
-    *slot = QueuedNote{note,         velocity, outputChannel, sourceNote, sourceChannel,
-                       durationMode, 1,        outputDevice};
+    return queue_[0];
 }
 
 }  // namespace padchorus

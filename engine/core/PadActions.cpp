@@ -199,7 +199,8 @@ void EngineCore::strum(const ControllerConfig& controller, uint8_t sourceNote,
                        uint8_t sourceChannel, uint8_t velocity, int direction,
                        uint8_t octaveProbability) {
     if (chord_->empty()) return;
-    for (StrumStep& step : strums_) step.pending = 0;
+    // The new strum replaces the rest of an unfinished one.
+    endUnfinishedStrums();
     const int jump = octaveJump(octaveProbability);
     const int size = chord_->size < kStrumSlots ? chord_->size : kStrumSlots;
     for (int i = 0; i < size; ++i) {

@@ -68,10 +68,16 @@ void EngineCore::updateRootDetection() {
     if (note != rootDetectNote_) sendRootNote(static_cast<uint8_t>(note), root);
 }
 
+// A loop that records the chord input plays its chord back through the core, which names the
+// root again; a recorded root note would then sound twice and end once.
+bool EngineCore::recordsRootNote() const {
+    return !looperReplay_ && !recordsChordInput();
+}
+
 void EngineCore::sendRootNote(uint8_t note, uint8_t root) {
     stopRootNote();
     output_->noteOn(note, kRootVelocity, config_->rootDetectChannel, config_->rootDetectDevice);
-    if (!looperReplay_) recordNoteOn(note, kRootVelocity, config_->rootDetectChannel);
+    if (recordsRootNote()) recordNoteOn(note, kRootVelocity, config_->rootDetectChannel);
     if (config_->rootDetectCCEnabled) {
         output_->controlChange(config_->rootDetectCC, root, config_->rootDetectCCChannel,
                                config_->rootDetectDevice);
@@ -82,7 +88,7 @@ void EngineCore::sendRootNote(uint8_t note, uint8_t root) {
 void EngineCore::stopRootNote() {
     if (rootDetectNote_ == kNoNote) return;
     output_->noteOff(rootDetectNote_, 0, config_->rootDetectChannel, config_->rootDetectDevice);
-    if (!looperReplay_) recordNoteOff(rootDetectNote_, config_->rootDetectChannel);
+    if (recordsRootNote()) recordNoteOff(rootDetectNote_, config_->rootDetectChannel);
     rootDetectNote_ = kNoNote;
 }
 

@@ -283,7 +283,7 @@ TEST_F(ChordInput, DebounceChangesTheChordOnce40msAfterTheLastOfThreeNotes) {
     EXPECT_EQ(chord(), (std::vector<int>{60, 64, 67}));
 }
 
-TEST_F(ChordInput, ANoteReleasedInsideTheDebounceWindowNeverEntersTheChord) {
+TEST_F(ChordInput, ANoteReleasedInsideTheDebounceWindowNeverEntersTheChordNorSounds) {
     config.chordDebounceMs = 40;
     apply();
     press(60);
@@ -291,8 +291,7 @@ TEST_F(ChordInput, ANoteReleasedInsideTheDebounceWindowNeverEntersTheChord) {
     runFor(10);
     release(64);
     runFor(40);
-    EXPECT_EQ(take(),
-              (std::vector<Sent>{on(60, 100, kPassthrough, 1050), off(64, kPassthrough, 1050)}));
+    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 100, kPassthrough, 1050)}));
     EXPECT_EQ(chord(), (std::vector<int>{60}));
 }
 

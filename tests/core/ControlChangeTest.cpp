@@ -65,8 +65,8 @@ TEST_F(ControlChange, AStrumToneThatEndedByItselfGetsNoSecondNoteOff) {
     controlChange(10, 1, 60);
     runFor(100);
 
-    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 100, 4, 1001), off(60, 4, 1080),
-                                         on(64, 100, 4, 1101), off(64, 4, 1180)}));
+    EXPECT_EQ(take(), (std::vector<Sent>{on(60, 100, 4, 1001), off(60, 4, 1081),
+                                         on(64, 100, 4, 1101), off(64, 4, 1181)}));
 }
 
 TEST_F(ControlChange, TheStrumVolumeControlSetsTheVelocityOfLaterStrumTones) {

@@ -8,7 +8,9 @@ namespace padchorus::test {
 
 namespace {
 
-std::string deviceName(const char* device) { return device ? device : ""; }
+std::string deviceName(const char* device) {
+    return device ? device : "";
+}
 
 const char* kindName(Sent::Kind kind) {
     switch (kind) {
@@ -44,8 +46,7 @@ std::ostream& operator<<(std::ostream& out, const Sent& sent) {
                << ", ch " << int(sent.channel) << ", '" << sent.device << "') @" << sent.time;
 }
 
-Sent on(uint8_t note, uint8_t velocity, uint8_t channel, uint32_t time,
-        const std::string& device) {
+Sent on(uint8_t note, uint8_t velocity, uint8_t channel, uint32_t time, const std::string& device) {
     return Sent{Sent::NoteOn, note, velocity, channel, device, time};
 }
 
@@ -80,7 +81,9 @@ void RecordingMidi::channelPressure(uint8_t value, uint8_t channel, const char* 
     sent.push_back(Sent{Sent::ChannelPressure, value, 0, channel, deviceName(device), now});
 }
 
-CoreTest::CoreTest() { startEmpty(); }
+CoreTest::CoreTest() {
+    startEmpty();
+}
 
 void CoreTest::startEmpty() {
     config.resetToDefaults();
@@ -88,7 +91,9 @@ void CoreTest::startEmpty() {
     apply();
 }
 
-void CoreTest::apply() { engine.applyConfiguration(midi); }
+void CoreTest::apply() {
+    engine.applyConfiguration(midi);
+}
 
 ControllerConfig& CoreTest::addDrumController(uint8_t inputChannel, uint8_t outputChannel,
                                               DurationMode mode) {
@@ -114,8 +119,7 @@ void CoreTest::noteOff(uint8_t channel, uint8_t note, const char* device) {
     engine.core.handleNoteOff(channel, note, 0, device);
 }
 
-void CoreTest::controlChange(uint8_t channel, uint8_t number, uint8_t value,
-                             const char* device) {
+void CoreTest::controlChange(uint8_t channel, uint8_t number, uint8_t value, const char* device) {
     engine.core.handleControlChange(channel, number, value, device);
 }
 
@@ -124,7 +128,9 @@ void CoreTest::holdChord(std::initializer_list<uint8_t> notes, uint8_t velocity)
     tick();
 }
 
-void CoreTest::tick() { engine.tick(); }
+void CoreTest::tick() {
+    engine.tick();
+}
 
 void CoreTest::runFor(uint32_t ms) {
     for (uint32_t i = 0; i < ms; ++i) {

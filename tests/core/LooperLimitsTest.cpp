@@ -78,21 +78,23 @@ TEST_F(LooperAlone, AFullEventListDropsFurtherEvents) {
     EXPECT_EQ(sentCount(Sent::NoteOn), Looper::kMaxEvents);
 }
 
-// Playback stops at the wrap only the notes it tracks; the rest still play.
-TEST_F(LooperAlone, TheWrapStopsTheFirst32SoundingNotes) {
+// A loop can hold more notes at once than any list would; the wrap ends every one of them.
+TEST_F(LooperAlone, TheWrapStopsEveryNoteItStartedOnEveryChannel) {
     looper.looperAction(LooperAction::RECORD_TOGGLE);
     for (uint8_t note = 0; note < 40; ++note) {
         at(1000 + note);
-        looper.recordNoteOn(note, 100, 1);
+        looper.recordNoteOn(note, 100, static_cast<uint8_t>(1 + note % 2));
     }
     at(1100);
     looper.looperAction(LooperAction::RECORD_TOGGLE);
     looper.looperTick();
     tickUntil(1200);
     EXPECT_EQ(sentCount(Sent::NoteOn), 40);
-    ASSERT_EQ(sentCount(Sent::NoteOff), 32);
-    for (uint8_t note = 0; note < 32; ++note) {
-        EXPECT_EQ(midi.sent[40 + note], off(note, 1, 1200, "")) << int(note);
+    ASSERT_EQ(sentCount(Sent::NoteOff), 40);
+    for (uint8_t note = 0; note < 40; ++note) {
+        const uint8_t channel = static_cast<uint8_t>(1 + note % 2);
+        const int index = 40 + (channel - 1) * 20 + note / 2;
+        EXPECT_EQ(midi.sent[index], off(note, channel, 1200, "")) << int(note);
     }
 }
 

@@ -134,19 +134,20 @@ TEST_F(NoteLifetimes, ARepeatedReleaseRequestForTheSameSourceIsKeptOnce) {
     EXPECT_TRUE(soundingNotes().empty());
 }
 
-TEST_F(NoteLifetimes, ReleaseAllStopsEverySoundingNoteOnTheNextTick) {
+TEST_F(NoteLifetimes, ReleaseAllStopsEverySoundingNoteOnTheNextTickAndStillSendsQueuedHits) {
     useDrums(DurationMode::GATE);
     noteOn(10, 40);
     noteOn(10, 41);
     tick();
-    noteOn(10, 42);  // still queued: dropped by the release
+    noteOn(10, 42);  // still queued: a played hit, sent after the stop
     take();
     engine.core.releaseAll();
     EXPECT_TRUE(take().empty());
     tick();
-    EXPECT_EQ(take(), (std::vector<Sent>{off(40, 3, 1000), off(41, 3, 1000)}));
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{off(40, 3, 1000), off(41, 3, 1000), on(42, 100, 3, 1000)}));
     runFor(1000);
-    EXPECT_TRUE(take().empty());
+    EXPECT_EQ(take(), (std::vector<Sent>{off(42, 3, 1080)}));
 }
 
 TEST_F(NoteLifetimes, TimedNotesEndOnlyByTheirDuration) {

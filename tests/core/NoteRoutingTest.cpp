@@ -67,9 +67,7 @@ struct RemapCase {
     uint8_t velocity;
     int expectedOut;  // -1: nothing is sent
 
-    friend std::ostream& operator<<(std::ostream& out, const RemapCase& c) {
-        return out << c.name;
-    }
+    friend std::ostream& operator<<(std::ostream& out, const RemapCase& c) { return out << c.name; }
 };
 
 class NoteRemap : public NoteRouting, public ::testing::WithParamInterface<RemapCase> {};
@@ -81,7 +79,7 @@ TEST_P(NoteRemap, FollowsRangeMinimumVelocityAndLookupKey) {
     remap.mappingMode = c.mapping;
     remap.noteRangeMin = 36;
     remap.noteRangeMax = 84;
-    remap.connections[0] = Connection{2, 50, 0};   // D in keyboard mode, note 2 in drum mode
+    remap.connections[0] = Connection{2, 50, 0};    // D in keyboard mode, note 2 in drum mode
     remap.connections[1] = Connection{62, 70, 64};  // needs velocity 64
     remap.connectionCount = 2;
     apply();
@@ -99,17 +97,16 @@ TEST_P(NoteRemap, FollowsRangeMinimumVelocityAndLookupKey) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoteRemap,
-    ::testing::Values(RemapCase{"keyboard map looks up the pitch class", MappingMode::KEYBOARD_MAP,
-                                74, 100, 50},
-                      RemapCase{"keyboard map: same pitch class, another octave",
-                                MappingMode::KEYBOARD_MAP, 38, 100, 50},
-                      RemapCase{"drum map looks up the note itself", MappingMode::DRUM_MAP, 62,
-                                100, 70},
-                      RemapCase{"below the minimum velocity", MappingMode::DRUM_MAP, 62, 63, -1},
-                      RemapCase{"at the minimum velocity", MappingMode::DRUM_MAP, 62, 64, 70},
-                      RemapCase{"below the note range", MappingMode::KEYBOARD_MAP, 26, 100, -1},
-                      RemapCase{"above the note range", MappingMode::KEYBOARD_MAP, 86, 100, -1},
-                      RemapCase{"no connection", MappingMode::DRUM_MAP, 63, 100, -1}),
+    ::testing::Values(
+        RemapCase{"keyboard map looks up the pitch class", MappingMode::KEYBOARD_MAP, 74, 100, 50},
+        RemapCase{"keyboard map: same pitch class, another octave", MappingMode::KEYBOARD_MAP, 38,
+                  100, 50},
+        RemapCase{"drum map looks up the note itself", MappingMode::DRUM_MAP, 62, 100, 70},
+        RemapCase{"below the minimum velocity", MappingMode::DRUM_MAP, 62, 63, -1},
+        RemapCase{"at the minimum velocity", MappingMode::DRUM_MAP, 62, 64, 70},
+        RemapCase{"below the note range", MappingMode::KEYBOARD_MAP, 26, 100, -1},
+        RemapCase{"above the note range", MappingMode::KEYBOARD_MAP, 86, 100, -1},
+        RemapCase{"no connection", MappingMode::DRUM_MAP, 63, 100, -1}),
     [](const auto& info) { return caseName(info.param.name); });
 
 TEST_F(NoteRouting, RemapReleaseFollowsTheKeyButGateIgnoresIt) {
@@ -139,8 +136,8 @@ TEST_F(NoteRouting, TwoControllersOnOneChannelReactInConfigurationOrder) {
 
     noteOn(10, 36, 70);
     tick();
-    EXPECT_EQ(take(), (std::vector<Sent>{on(36, 70, 11, 1000), on(40, 70, 3, 1000),
-                                         on(50, 70, 9, 1000)}));
+    EXPECT_EQ(take(),
+              (std::vector<Sent>{on(36, 70, 11, 1000), on(40, 70, 3, 1000), on(50, 70, 9, 1000)}));
 }
 
 TEST_F(NoteRouting, DisabledAndOtherChannelControllersStaySilent) {
@@ -355,18 +352,13 @@ const std::string k63ThenMore = std::string(63, 'x') + "yz";
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, PortMatch,
-    ::testing::Values(PortCase{"PadChorus", nullptr, true, true},
-                      PortCase{"PadChorus", "", true, true},
-                      PortCase{"PadChorus", "Drums", false, false},
-                      PortCase{"PadChorus 2", nullptr, true, true},
-                      PortCase{"PadChorus 2", "PadChorus 2", false, true},
-                      PortCase{"Drums", "Drums", true, true},
-                      PortCase{"Drums", "drums", false, false},
-                      PortCase{"Drums", nullptr, false, false},
-                      PortCase{"Drums", "Drums 2", false, false},
-                      PortCase{"", nullptr, true, false},
-                      PortCase{"", "Drums", true, false},
-                      PortCase{k63.c_str(), k63ThenMore.c_str(), true, true}),
+    ::testing::Values(
+        PortCase{"PadChorus", nullptr, true, true}, PortCase{"PadChorus", "", true, true},
+        PortCase{"PadChorus", "Drums", false, false}, PortCase{"PadChorus 2", nullptr, true, true},
+        PortCase{"PadChorus 2", "PadChorus 2", false, true}, PortCase{"Drums", "Drums", true, true},
+        PortCase{"Drums", "drums", false, false}, PortCase{"Drums", nullptr, false, false},
+        PortCase{"Drums", "Drums 2", false, false}, PortCase{"", nullptr, true, false},
+        PortCase{"", "Drums", true, false}, PortCase{k63.c_str(), k63ThenMore.c_str(), true, true}),
     [](const auto& info) { return "case" + std::to_string(info.index); });
 
 TEST_F(NoteRouting, AControllerOnANamedPortIgnoresTheVirtualPort) {

@@ -167,9 +167,12 @@ TEST_F(PadActions, ASecondStrumCancelsTheUnsentNotesOfTheFirst) {
     noteOn(kDrums, kOtherPad, 80);
     tick();
     runFor(300);
+    // The first strum's notes still sound (the pad is held), so each pitch struck again is
+    // ended just before it starts anew.
     EXPECT_EQ(take(), (std::vector<Sent>{on(60, 100, kOut, 1000), on(64, 100, kOut, 1050),
                                          on(71, 80, kOut, 1060), on(67, 80, kOut, 1110),
-                                         on(64, 80, kOut, 1160), on(60, 80, kOut, 1210)}));
+                                         off(64, kOut, 1160), on(64, 80, kOut, 1160),
+                                         off(60, kOut, 1210), on(60, 80, kOut, 1210)}));
 }
 
 TEST_F(PadActions, ReleasingAStrumPadEarlyStopsEveryStrumNoteTogetherAfterTheLastIsSent) {

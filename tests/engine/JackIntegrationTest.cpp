@@ -10,7 +10,7 @@
 
 #include "JackProbe.h"
 #include "engine/MidiEngine.h"
-#include "engine/RtMidiPorts.h"
+#include "engine/jack/JackMidiPorts.h"
 
 namespace padchorus::test {
 namespace {
@@ -59,14 +59,12 @@ protected:
         if (std::getenv("JACK_DEFAULT_SERVER") == nullptr) {
             GTEST_SKIP() << "needs a JACK server: run through scripts/with-jack";
         }
-        engine_ = std::make_unique<MidiEngine>(createRtMidiPorts("jack"));
+        engine_ = std::make_unique<MidiEngine>(createJackMidiPorts());
         engine_->start();
         probe_ = std::make_unique<JackProbe>("PadChorusProbe", false);
         ASSERT_TRUE(probe_->ok());
-        const std::string engineIn =
-            probe_->findPort("^PadChorus[^:]*:PadChorus$", JackPortIsInput);
-        const std::string engineOut =
-            probe_->findPort("^PadChorus[^:]*:PadChorus$", JackPortIsOutput);
+        const std::string engineIn = probe_->findPort("^PadChorus:in$", JackPortIsInput);
+        const std::string engineOut = probe_->findPort("^PadChorus:out$", JackPortIsOutput);
         ASSERT_FALSE(engineIn.empty());
         ASSERT_FALSE(engineOut.empty());
         ASSERT_TRUE(probe_->connect(probe_->outputPort(), engineIn));

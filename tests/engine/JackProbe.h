@@ -3,6 +3,7 @@
 #include <jack/jack.h>
 #include <jack/ringbuffer.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -30,11 +31,23 @@ public:
 
     void send(const Bytes& message);
     std::vector<Bytes> received();
+    // The server's frame time at which each received message arrived, in the same order.
+    std::vector<jack_nframes_t> receivedFrames();
     void clearReceived();
+    // The frame time at which the last sent message left; sends leave at a cycle's first frame.
+    jack_nframes_t lastSentFrame() const { return lastSentFrame_.load(); }
+    // Cycles this client has run so far.
+    uint64_t cycles() const { return cycles_.load(); }
 
     // The first port whose full name matches the regular expression and has these flags.
     std::string findPort(const std::string& pattern, unsigned long flags) const;
     bool connect(const std::string& source, const std::string& destination);
+    // Full names of every MIDI port on the server, and of the ports one port is connected to.
+    std::vector<std::string> allPorts() const;
+    std::vector<std::string> connections(const std::string& port) const;
+    jack_nframes_t bufferSize() const { return jack_get_buffer_size(client_); }
+    // The real-time priority of JACK clients' process threads; -1 without real-time.
+    int clientPriority() const;
 
 private:
     static int process(jack_nframes_t frames, void* self);
@@ -48,6 +61,9 @@ private:
     std::mutex sendMutex_;
     std::mutex receivedMutex_;
     std::vector<Bytes> received_;
+    std::vector<jack_nframes_t> receivedFrames_;
+    std::atomic<jack_nframes_t> lastSentFrame_{0};
+    std::atomic<uint64_t> cycles_{0};
 };
 
 }  // namespace padchorus::test

@@ -235,8 +235,8 @@ std::pair<std::string, std::string> waitForEnginePorts(JackProbe& probe, pid_t p
                                                        double& readyMs) {
     const auto started = Clock::now();
     while (Clock::now() - started < std::chrono::seconds(10) && isRunning(pid)) {
-        const std::string in = probe.findPort("^PadChorus-?[0-9]*:PadChorus$", JackPortIsInput);
-        const std::string out = probe.findPort("^PadChorus-?[0-9]*:PadChorus$", JackPortIsOutput);
+        const std::string in = probe.findPort("^PadChorus-?[0-9]*:in$", JackPortIsInput);
+        const std::string out = probe.findPort("^PadChorus-?[0-9]*:out$", JackPortIsOutput);
         if (!in.empty() && !out.empty()) {
             readyMs = std::chrono::duration<double, std::milli>(Clock::now() - started).count();
             return {in, out};

@@ -157,6 +157,20 @@ TEST_F(RenderScenario, TheSeedDecidesTheRandomOctaveJumps) {
     EXPECT_NE(first.out.find(" 52 100 PadChorus"), std::string::npos);
     EXPECT_NE(first.out.find(" 64 100 PadChorus"), std::string::npos);
     EXPECT_NE(first.out.find(" 76 100 PadChorus"), std::string::npos);
+
+    ToolResult negative = render(performance, {"--seed", "-1"});
+    ToolResult twin = render(performance, {"--seed", "4294967295"});
+    EXPECT_EQ(negative.out, twin.out);
+    EXPECT_NE(negative.out, first.out);
+}
+
+TEST_F(RenderScenario, HitsWithoutAChordPlayNothingAndTheSummarySaysWhy) {
+    ToolResult result = render("10 on 10 38 100\n20 off 10 38\n");
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err,
+              "padchorus-render: 2 events read, 0 messages sent, 0 notes still sounding\n"
+              "  no chord was held on the chord channel (1) during the render; pads play only "
+              "while a chord is held\n");
 }
 
 }  // namespace

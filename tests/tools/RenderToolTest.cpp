@@ -94,7 +94,15 @@ TEST_F(RenderToolInFolder, RejectsBadInputWithOneLineStatusTwoAndNothingWritten)
         {"bad option value",
          kChordAndPad,
          {"--seed", "many", "p.txt"},
-         "--seed: \"many\" is not a number"},
+         "--seed: \"many\" is not a number (it takes -2147483648 to 4294967295)"},
+        {"seed above 32 bits",
+         kChordAndPad,
+         {"--seed", "4294967296", "p.txt"},
+         "--seed: 4294967296 is out of range (it takes -2147483648 to 4294967295)"},
+        {"seed below 32 bits",
+         kChordAndPad,
+         {"--seed", "-2147483649", "p.txt"},
+         "--seed: -2147483649 is out of range (it takes -2147483648 to 4294967295)"},
         {"unknown option", kChordAndPad, {"--tempo", "90", "p.txt"}, "unknown option --tempo"},
         {"second input", kChordAndPad, {"p.txt", "p.mid"}, "more than one input: p.txt and p.mid"},
     };
@@ -150,7 +158,8 @@ TEST(RenderTool, RunsUntilTheGivenDurationOrFiveSecondsAfterTheLastEvent) {
     EXPECT_NE(full.out.find("\n1234 cc 16 64 0 -\n"), std::string::npos);
     ToolResult cut = runRenderTool({"--duration", "1233"}, "0 panic\n1234 panic\n");
     EXPECT_EQ(cut.out.find("1234 "), std::string::npos);
-    EXPECT_EQ(cut.err.rfind("padchorus-render: 2 events read, 32 messages sent", 0), 0u);
+    // Only the events the render used are counted as read.
+    EXPECT_EQ(cut.err.rfind("padchorus-render: 1 event read, 32 messages sent", 0), 0u);
 }
 
 TEST(RenderTool, RendersTheReadmeExampleExactlyAsItsStoredOutput) {

@@ -7,7 +7,7 @@
 #include "ShellFixture.h"
 #include "app/PadChorusApp.h"
 #include "engine/MidiEngine.h"
-#include "engine/RtMidiPorts.h"
+#include "engine/jack/SystemMidiPorts.h"
 #include "ui/TrayIcon.h"
 
 namespace padchorus::test {
@@ -24,7 +24,8 @@ protected:
         if (std::getenv("JACK_DEFAULT_SERVER") == nullptr) {
             GTEST_SKIP() << "needs a JACK server: run through scripts/with-jack";
         }
-        app_ = std::make_unique<PadChorusApp>([] { return createRtMidiPorts("jack"); });
+        qputenv("PADCHORUS_MIDI_API", "jack");
+        app_ = std::make_unique<PadChorusApp>(&createSystemMidiPorts);
         app_->initialise();
         probe_ = std::make_unique<JackProbe>("PadChorusProbe", false);
         ASSERT_TRUE(probe_->ok());

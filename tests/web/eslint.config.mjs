@@ -22,6 +22,7 @@ export default [
         ResizeObserver: 'readonly', IntersectionObserver: 'readonly', queueMicrotask: 'readonly', fetch: 'readonly',
         AbortController: 'readonly', AbortSignal: 'readonly', Image: 'readonly', matchMedia: 'readonly',
         sessionStorage: 'readonly', cancelAnimationFrame: 'readonly', structuredClone: 'readonly',
+        TextEncoder: 'readonly',
       },
     },
     settings: { browsers: ['chrome 102'], polyfills: [] },

@@ -8,6 +8,8 @@ import path from 'node:path';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const webDir = path.resolve(here, '../../web');
+// The page as the program serves it: assembled by the build (target padchorus_web_page).
+export const PAGE_FILE = path.join(process.env.PADCHORUS_BUILD_DIR || path.resolve(here, '../../build'), 'web/config.html');
 
 export const VERSION = '0.0.0-test';
 
@@ -53,7 +55,7 @@ async function startServer() {
     const url = new URL(req.url, 'http://localhost');
     try {
       if (url.pathname === '/' || url.pathname === '/config.html') {
-        const html = (await readFile(path.join(webDir, 'config.html'), 'utf8'))
+        const html = (await readFile(PAGE_FILE, 'utf8'))
           .split('__PADCHORUS_VERSION__').join(VERSION);
         res.writeHead(200, { 'content-type': 'text/html; charset=utf-8' });
         res.end(html);

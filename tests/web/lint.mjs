@@ -1,7 +1,7 @@
 // Keeps the editor page within what Chromium 102 (the program's Qt WebEngine
 // 6.4) runs: eslint-plugin-compat for web APIs, plus direct checks for the
 // CSS and language additions the plugin cannot see.
-//   node lint.mjs [file.html ...]     (default: web/config.html)
+//   node lint.mjs [file.html ...]     (default: the assembled build/web/config.html)
 import { ESLint } from 'eslint';
 import { readFile } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
@@ -98,15 +98,18 @@ function patternProblems(html) {
 export async function lintPage(file) {
   const eslint = new ESLint({ cwd: repoRoot, overrideConfigFile: path.join(here, 'eslint.config.mjs') });
   const problems = [];
-  for (const result of await eslint.lintFiles([file])) {
+  // Linted as text under web/: the assembled page lives in the build folder, which ESLint
+  // would otherwise skip without a word.
+  const text = await readFile(file, 'utf8');
+  for (const result of await eslint.lintText(text, { filePath: path.join(repoRoot, 'web/config.html') })) {
     for (const m of result.messages) problems.push({ line: m.line, message: `${m.ruleId || 'parse'}: ${m.message}` });
   }
-  problems.push(...patternProblems(await readFile(file, 'utf8')));
+  problems.push(...patternProblems(text));
   return problems.sort((a, b) => a.line - b.line);
 }
 
 if (process.argv[1] === fileURLToPath(import.meta.url)) {
-  const files = process.argv.length > 2 ? process.argv.slice(2) : [path.join(repoRoot, 'web/config.html')];
+  const files = process.argv.length > 2 ? process.argv.slice(2) : [path.join(process.env.PADCHORUS_BUILD_DIR || path.join(repoRoot, 'build'), 'web/config.html')];
   let failed = false;
   for (const file of files) {
     const problems = await lintPage(path.resolve(file));

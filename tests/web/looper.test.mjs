@@ -53,16 +53,32 @@ test('"+ Add" then CC 64, STOP and double-tap CLEAR gives the two documented row
   await ed.close();
 });
 
-test('a trigger added next to extra loaded double-tap rows gets its own row', async () => {
+test('double taps stay on their own pedals: shown on the trigger of that pedal, listed when no trigger has it', async () => {
   const ed = await openLooper({
     looperEnabled: true,
-    looperControls: [trigger(true, 64, 'RECORD_TOGGLE')],
-    looperDoubleTaps: [trigger(true, 64, 'CLEAR'), trigger(true, 99, 'UNDO')],
+    looperControls: [trigger(true, 64, 'RECORD_TOGGLE'), trigger(true, 66, 'STOP')],
+    looperDoubleTaps: [trigger(true, 66, 'CLEAR'), trigger(true, 99, 'UNDO')],
   });
+  assert.deepEqual(await rows(ed).locator('.lp-dtap').evaluateAll((s) => s.map((e) => e.value)), ['NONE', 'CLEAR']);
+  assert.match(await ed.page.locator('#looperRows .lp-stray').innerText(), /CC 99 ch 16/);
   await ed.page.click('#looperAddBtn');
-  assert.equal(await row(ed, 1).locator('.lp-dtap').inputValue(), 'NONE');
+  assert.equal(await row(ed, 2).locator('.lp-dtap').inputValue(), 'NONE');
   const doc = await ed.buildConfig();
-  assert.deepEqual(doc.looperDoubleTaps.map((c) => [c.number, c.action]), [[64, 'CLEAR'], [0, 'NONE'], [99, 'UNDO']]);
+  assert.deepEqual(doc.looperDoubleTaps.map((c) => [c.number, c.action]), [[66, 'CLEAR'], [99, 'UNDO']]);
+  await ed.close();
+});
+
+test('a new trigger listens on the control channel the panel shows, and choosing a channel moves every trigger', async () => {
+  const ed = await openLooper({ looperEnabled: true, looperInputChannel: 16, looperControls: [], looperDoubleTaps: [] });
+  await ed.page.click('#looperAddBtn');
+  await row(ed, 0).locator('.lp-type').selectOption('cc');
+  await row(ed, 0).locator('.lp-number').fill('64');
+  await row(ed, 0).locator('.lp-dtap').selectOption('CLEAR');
+  let doc = await ed.buildConfig();
+  assert.deepEqual([doc.looperControls[0].channel, doc.looperDoubleTaps[0].channel], [16, 16]);
+  await ed.page.locator('#looperChannelSelect').selectOption('3');
+  doc = await ed.buildConfig();
+  assert.deepEqual([doc.looperInputChannel, doc.looperControls[0].channel, doc.looperDoubleTaps[0].channel], [3, 3, 3]);
   await ed.close();
 });
 
@@ -94,7 +110,7 @@ test('three triggers with one double tap show "-- none --" on the last two, and 
   await row(ed, 2).locator('.lp-number').fill('40');
   await row(ed, 2).locator('.lp-dtap').selectOption('UNDO');
   const doc = await ed.buildConfig();
-  assert.deepEqual(doc.looperDoubleTaps[2], { isCC: false, channel: 16, number: 40, action: 'UNDO' });
+  assert.deepEqual(doc.looperDoubleTaps, [trigger(true, 64, 'CLEAR'), { isCC: false, channel: 16, number: 40, action: 'UNDO' }]);
   assert.ok(doc.looperControls.every((c) => c.channel === 16));
   await ed.close();
 });

@@ -40,7 +40,7 @@ describe('pads', () => {
       // stored pad, page pad fields, written pad fields
       [{ action: 'POSITION', position: 0 }, { action: 'POSITION' }, { action: 'POSITION', position: 0 }],
       [{}, { action: '', alternate: 1, octave: '0', name: 'Pad', note: 0 }, { action: 'POSITION', position: 0, octave: 'NONE' }],
-      [{ action: 'BASS_PEDAL', position: 5, octave: 'DOWN_2' }, { action: 'BASS_PEDAL', octave: '-2' }, { action: 'BASS_PEDAL', position: 0, octave: 'DOWN_2' }],
+      [{ action: 'BASS_PEDAL', position: 5, octave: 'DOWN_2' }, { action: 'BASS_PEDAL', octave: '-2' }, { action: 'BASS_PEDAL', position: 5, octave: 'DOWN_2' }],
       [{ octave: 'UP_1' }, { octave: '+1' }, { octave: 'UP_1' }],
       [{ octave: 'DOWN_1' }, { octave: '-1' }, { octave: 'DOWN_1' }],
       [{ octave: 'UP_2', skipPct: 30 }, { octave: '+2', octaveProbability: 30 }, { octave: 'UP_2', octaveProbability: 30 }],
@@ -59,12 +59,10 @@ describe('pads', () => {
 });
 
 describe('global settings', () => {
-  test('a latch CC of 0 is written as 69 while a root-detect octave of 0 stays 0', async () => {
-    const out = await roundTrip({ chordLatchCC: 0, rootDetectOctave: 0, chordInputMaxNote: 0, transposeChannel: 0 });
-    assert.equal(out.chordLatchCC, 69);
-    assert.equal(out.rootDetectOctave, 0);
-    assert.equal(out.chordInputMaxNote, 127);
-    assert.equal(out.transposeChannel, 0);
+  test('numbers held as 0 are written as 0, not as their defaults', async () => {
+    const zeros = { chordLatchCC: 0, chordLatchMode: 0, rootDetectOctave: 0, chordInputMaxNote: 0, transposeChannel: 0, strumDelayMs: 0 };
+    const out = await roundTrip(zeros);
+    for (const [k, v] of Object.entries(zeros)) assert.equal(out[k], v, k);
   });
 
   test('a document without bass leaves the bass lengths as they were and the next save writes them inside bass', async () => {
@@ -85,17 +83,17 @@ describe('global settings', () => {
     for (const [k, v] of Object.entries(doc)) assert.deepEqual(out[k], v, k);
   });
 
-  test('empty device names fall back to the virtual port, except the transpose device', async () => {
+  test('empty device names stay empty: any device', async () => {
     const out = await roundTrip({ chordInputDevice: '', chordPTDevice: '', rootDetectDevice: '', transposeInputDevice: '' });
-    assert.equal(out.chordInputDevice, 'PadChorus');
-    assert.equal(out.chordPTDevice, 'PadChorus');
-    assert.equal(out.rootDetectDevice, 'PadChorus');
+    assert.equal(out.chordInputDevice, '');
+    assert.equal(out.chordPTDevice, '');
+    assert.equal(out.rootDetectDevice, '');
     assert.equal(out.transposeInputDevice, '');
   });
 });
 
 describe('looper', () => {
-  test('three controls with one double tap give three double-tap rows, the last two NONE', async () => {
+  test('looper rows are written as held: a double tap keeps its own pedal and none are added', async () => {
     const out = await roundTrip({
       looperEnabled: true, chordLoopMode: 'BOTH', frippertronicsDecay: 60, looperInputDevice: 'Pedal', looperInputChannel: 5,
       looperControls: [
@@ -110,11 +108,7 @@ describe('looper', () => {
       { isCC: false, channel: 10, number: 36, action: 'STOP' },
       { isCC: false, channel: 10, number: 38, action: 'RECORD_TOGGLE' },
     ]);
-    assert.deepEqual(out.looperDoubleTaps, [
-      { isCC: true, channel: 2, number: 64, action: 'CLEAR' },
-      { isCC: false, channel: 10, number: 36, action: 'NONE' },
-      { isCC: false, channel: 10, number: 38, action: 'NONE' },
-    ]);
+    assert.deepEqual(out.looperDoubleTaps, [{ isCC: true, channel: 2, number: 64, action: 'CLEAR' }]);
     assert.equal(out.looperEnabled, true);
     assert.equal(out.chordLoopMode, 'BOTH');
     assert.equal(out.frippertronicsDecay, 60);
@@ -141,14 +135,14 @@ describe('controllers', () => {
         pads: [{ name: 'Kick', note: 36, action: 'POSITION', minVelocity: 99 }],
       })],
     });
-    const pads = await ed.state(() => transformers[0].pads.map((p) => [p.name, p.note, p.remapNote, p.minVelocity]));
+    const pads = await ed.state(() => transformers[0].pads.map((p) => [p.name, p.note, p.remapNote, p.remapMinVelocity]));
     assert.deepEqual(pads, [['Kick', 36, 38, 10], ['E2', 40, 42, 0]]);
     assert.deepEqual(await ed.state(() => transformers[0].connections), []);
     assert.deepEqual(out.controllers[0].connections, [{ inNote: 36, outNote: 38, minVelocity: 10 }, { inNote: 40, outNote: 42, minVelocity: 0 }]);
-    assert.equal(out.controllers[0].pads.length, 2);
+    assert.deepEqual(out.controllers[0].pads.map((p) => [p.name, p.minVelocity]), [['Kick', 99]], 'a row made for a connection is no pad');
   });
 
-  test('a later connection for the same note wins, and pads without a connection lose their minimum velocity', async () => {
+  test('two connections of one input note both survive, and pads keep their own minimum velocity', async () => {
     await ed.loadConfig({
       controllers: [controller({
         actionCategory: 'NOTE_REMAP',
@@ -156,14 +150,15 @@ describe('controllers', () => {
         pads: [{ name: 'A', note: 36 }, { name: 'B', note: 37, minVelocity: 50 }],
       })],
     });
-    const pads = await ed.state(() => transformers[0].pads.map((p) => [p.name, p.remapNote, p.minVelocity]));
-    assert.deepEqual(pads, [['A', 49, 5], ['B', 0, 0]]);
-    assert.deepEqual((await ed.buildConfig()).controllers[0].connections, [{ inNote: 36, outNote: 49, minVelocity: 5 }]);
+    const pads = await ed.state(() => transformers[0].pads.map((p) => [p.name, p.remapNote, p.remapMinVelocity, p.minVelocity]));
+    assert.deepEqual(pads, [['A', 38, 0, 0], ['B', null, 0, 50], ['C2', 49, 5, 0]]);
+    assert.deepEqual((await ed.buildConfig()).controllers[0].connections,
+      [{ inNote: 36, outNote: 38, minVelocity: 0 }, { inNote: 36, outNote: 49, minVelocity: 5 }]);
   });
 
-  test('other types keep their connections but write them without minimum velocity', async () => {
+  test('other types keep their connections with their minimum velocity', async () => {
     const out = await roundTrip({ controllers: [controller({ connections: [{ inNote: 1, outNote: 2, minVelocity: 3 }] })] });
-    assert.deepEqual(out.controllers[0].connections, [{ inNote: 1, outNote: 2 }]);
+    assert.deepEqual(out.controllers[0].connections, [{ inNote: 1, outNote: 2, minVelocity: 3 }]);
   });
 
   test('a BASS controller loads as a Strummer with the PadChorus Actions output map', async () => {

@@ -29,14 +29,18 @@ const opacity = (locator) => locator.evaluate((el) => getComputedStyle(el).opaci
 const cell = (ed, grid, ch) => ed.page.locator(`#${grid} .ov-cell[data-ch="${ch}"]`);
 const cellLabels = (ed, grid, ch) => cell(ed, grid, ch).locator('.ov-label').allInnerTexts();
 
-test('without a device list every picker offers only "PadChorus Virtual"', async () => {
+test('without a device list every picker offers only "PadChorus Virtual", inputs also "Any device"', async () => {
   const ed = await openRouting({ controllers: [tf('A', 'PADCHORUS', { passthroughEnabled: true })] });
   const pickers = ed.page.locator('#routingTable select.rt-dev');
   assert.equal(await pickers.count(), 6);
-  for (let i = 0; i < 6; i++) assert.deepEqual(await pickers.nth(i).locator('option').allInnerTexts(), ['PadChorus Virtual']);
+  const inputs = [0, 3];
+  for (let i = 0; i < 6; i++) {
+    const expected = inputs.includes(i) ? ['Any device', 'PadChorus Virtual'] : ['PadChorus Virtual'];
+    assert.deepEqual(await pickers.nth(i).locator('option').allInnerTexts(), expected);
+  }
   await ed.fire('padchorus-devices', { devices: JSON.stringify({ inputs: [{ name: 'Keys', online: true }] }) });
   assert.deepEqual(await picker(ed, 'global', 'chordPTDevice').locator('option').allInnerTexts(), ['PadChorus Virtual']);
-  assert.deepEqual(await picker(ed, 'global', 'chordInputDevice').locator('option').allInnerTexts(), ['Keys', 'PadChorus Virtual']);
+  assert.deepEqual(await picker(ed, 'global', 'chordInputDevice').locator('option').allInnerTexts(), ['Any device', 'Keys', 'PadChorus Virtual']);
   await ed.close();
 });
 

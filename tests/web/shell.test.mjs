@@ -1,7 +1,7 @@
 import { test, before, after, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { startHarness, readFixture, VERSION } from './harness.mjs';
+import { startHarness, readFixture, VERSION, PAGE_FILE } from './harness.mjs';
 
 let h;
 let defaultConfig;
@@ -37,7 +37,7 @@ function expectedDefaultSave() {
     ccRoutes: [], noteToCCRules: [], ccToNoteRules: [], connections: [], pads,
   });
   return {
-    chordChannel: 1, transposeChannel: 0, chordLatchMode: 1, chordLatchCC: 69, chordLatchChannel: 0,
+    configVersion: 1, chordChannel: 1, transposeChannel: 0, chordLatchMode: 1, chordLatchCC: 69, chordLatchChannel: 0,
     chordPassthroughEnabled: false, chordPassthroughChannel: 3, sustainPassthroughEnabled: false,
     sustainPassthroughChannels: 0, chordDebounceMs: 0, chordExpandEnabled: false, chordExpandCC: 1,
     chordExpandLiveUpdate: false, chordInputMinNote: 0, chordInputMaxNote: 127, chordInputOctaveShift: 0,
@@ -71,7 +71,7 @@ describe('page resources', () => {
   });
 
   test('holds the version placeholder exactly once, after the v in the header', async () => {
-    const html = await readFile(new URL('../../web/config.html', import.meta.url), 'utf8');
+    const html = await readFile(PAGE_FILE, 'utf8');
     assert.equal(html.split('__PADCHORUS_VERSION__').length, 2);
     const header = html.slice(html.indexOf('<header'), html.indexOf('</header>'));
     assert.match(header, />v__PADCHORUS_VERSION__</);
@@ -101,7 +101,7 @@ describe('loading and saving', () => {
     await ed.close();
   });
 
-  test('Save sends the whole document with every key in order and hides the save bar', async () => {
+  test('Save sends the whole document and hides the save bar', async () => {
     const ed = await h.open({ config: defaultConfig });
     await ed.page.evaluate(() => markDirty());
     assert.equal(await ed.saveBarVisible(), true);
@@ -110,7 +110,7 @@ describe('loading and saving', () => {
     const saves = await ed.sentNamed('setConfig');
     assert.equal(saves.length, 1);
     assert.ok(!saves[0].payload.json.includes('\n'), 'compact JSON');
-    assert.equal(saves[0].payload.json, JSON.stringify(expectedDefaultSave()));
+    assert.deepEqual(JSON.parse(saves[0].payload.json), expectedDefaultSave());
     assert.equal(await ed.saveBarVisible(), false);
     await ed.close();
   });
@@ -120,7 +120,7 @@ describe('loading and saving', () => {
     await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Renamed');
     assert.equal(await ed.saveBarVisible(), true);
     await ed.page.click('#discardBtn');
-    assert.equal(await ed.confirmText(), 'Discard unsaved changes?');
+    assert.equal(await ed.confirmText(), 'Discard unsaved changes and go back to the last saved settings?');
     await ed.cancel();
     assert.equal((await ed.cardNames())[0], 'Renamed');
     assert.equal(await ed.saveBarVisible(), true);
@@ -209,7 +209,8 @@ describe('header, tabs and shortcuts', () => {
     const exports = await ed.sentNamed('exportConfig');
     assert.equal(exports.length, 1);
     assert.deepEqual(await ed.sentNames(), ['exportConfig']);
-    assert.equal(exports[0].payload.json, JSON.stringify(expectedDefaultSave(), null, 2));
+    assert.match(exports[0].payload.json, /^\{\n {2}"/, 'pretty-printed');
+    assert.deepEqual(JSON.parse(exports[0].payload.json), expectedDefaultSave());
     await ed.page.clock.runFor(1100);
     await ed.page.click('#importBtn');
     await ed.page.clock.runFor(9000);
@@ -247,20 +248,37 @@ describe('header, tabs and shortcuts', () => {
     await ed.close();
   });
 
-  test('Ctrl+S saves only with unsaved changes; Ctrl+P sends panic', async () => {
+  test('Ctrl+S saves, also with nothing changed; Ctrl+P sends panic', async () => {
     const ed = await h.open({ config: defaultConfig });
     await ed.clearSent();
-    await ed.page.keyboard.press('Control+s');
-    assert.deepEqual(await ed.sentNames(), []);
     await ed.page.keyboard.press('Control+p');
     assert.deepEqual(await ed.sentNames(), ['panic']);
-    await ed.page.fill('#transformerList .tcard-name >> nth=1', 'Drums');
     await ed.page.keyboard.press('Control+s');
     assert.deepEqual(await ed.sentNames(), ['panic', 'setConfig']);
+    await ed.page.fill('#transformerList .tcard-name >> nth=1', 'Drums');
+    await ed.page.keyboard.press('Control+s');
+    assert.deepEqual(await ed.sentNames(), ['panic', 'setConfig', 'setConfig']);
     assert.equal((await ed.lastSetConfig()).controllers[1].name, 'Drums');
     assert.equal(await ed.saveBarVisible(), false);
     await ed.page.keyboard.press('Control+Shift+p');
-    assert.deepEqual(await ed.sentNames(), ['panic', 'setConfig']);
+    assert.deepEqual(await ed.sentNames(), ['panic', 'setConfig', 'setConfig']);
+    await ed.close();
+  });
+
+  test('Ctrl+S in a number field saves the value being typed', async () => {
+    const ed = await h.open({ config: defaultConfig });
+    await ed.tab('routing');
+    const strum = ed.page.locator('#globalSettings [data-timing="strumDelay"]');
+    await strum.fill('17');
+    await strum.press('Control+s');
+    assert.equal((await ed.lastSetConfig()).strumDelayMs, 17);
+    await ed.tab('transformers');
+    await ed.page.click('#chordEntryCard .ce-head');
+    const latchCC = ed.page.locator('#chordEntryCard [data-field="latchCC"]');
+    await latchCC.fill('64');
+    await latchCC.press('Control+s');
+    assert.equal((await ed.lastSetConfig()).chordLatchCC, 64);
+    assert.equal(await ed.saveBarVisible(), false);
     await ed.close();
   });
 

@@ -67,7 +67,7 @@ describe('adding, duplicating, removing and reordering', () => {
   test('Remove asks with the name and removes only on Confirm', async () => {
     const ed = await h.open({ config: defaultConfig });
     await ed.card(1).locator('[data-act="remove"]').click();
-    assert.equal(await ed.confirmText(), 'Remove "Generic eDrums"? This cannot be undone.');
+    assert.equal(await ed.confirmText(), 'Remove "Generic eDrums"? Discard brings it back until you save.');
     await ed.cancel();
     assert.equal((await ed.cardNames()).length, 2);
     assert.equal(await ed.saveBarVisible(), false);
@@ -77,7 +77,7 @@ describe('adding, duplicating, removing and reordering', () => {
     assert.equal(await ed.saveBarVisible(), true);
     await ed.page.fill('#transformerList .tcard-name >> nth=0', '');
     await ed.card(0).locator('[data-act="remove"]').click();
-    assert.equal(await ed.confirmText(), 'Remove this transformer? This cannot be undone.');
+    assert.equal(await ed.confirmText(), 'Remove this transformer? Discard brings it back until you save.');
     await ed.close();
   });
 
@@ -111,21 +111,37 @@ describe('adding, duplicating, removing and reordering', () => {
 });
 
 describe('switching a transformer on and off', () => {
-  test('the switch sends the whole configuration at once and dims the card', async () => {
+  test('the switch applies only itself at once: other unsaved edits stay unsaved, and Discard keeps the switch', async () => {
     const ed = await h.open({ config: defaultConfig });
-    const before = await ed.state(() => _lastSavedConfig);
+    await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Renamed');
     await ed.clearSent();
     await ed.card(1).locator('.switch').click();
     assert.deepEqual(await ed.sentNames(), ['setConfig']);
     const sent = await ed.lastSetConfig();
     assert.deepEqual(sent.controllers.map((c) => c.enabled), [true, false]);
+    assert.equal(sent.controllers[0].name, 'Strumming Keyboard', 'the unsaved rename is not sent');
     assert.equal(await ed.card(1).evaluate((el) => el.classList.contains('off')), true);
     assert.equal(await ed.card(1).locator('.switch').getAttribute('title'), 'Enable transformer');
-    assert.equal(await ed.saveBarVisible(), true);
-    assert.deepEqual(await ed.state(() => _lastSavedConfig), before);
+    assert.equal(await ed.saveBarVisible(), true, 'the rename is still unsaved');
+    await ed.page.click('#discardBtn');
+    await ed.confirm();
+    assert.equal((await ed.cardNames())[0], 'Strumming Keyboard');
+    assert.equal(await ed.card(1).evaluate((el) => el.classList.contains('off')), true, 'the engine has it off');
     await ed.card(1).locator('.switch').click();
     assert.deepEqual((await ed.lastSetConfig()).controllers.map((c) => c.enabled), [true, true]);
     assert.equal(await ed.card(1).locator('.switch').getAttribute('title'), 'Disable transformer');
+    assert.equal(await ed.saveBarVisible(), false, 'a switch alone leaves nothing unsaved');
+    await ed.close();
+  });
+
+  test('a transformer added since the last save switches with the next save', async () => {
+    const ed = await h.open({ config: defaultConfig });
+    await ed.page.click('#addTransformerBtn');
+    await ed.clearSent();
+    await ed.card(2).locator('.switch').click();
+    assert.deepEqual(await ed.sentNames(), []);
+    await ed.page.click('#saveBtn');
+    assert.deepEqual((await ed.lastSetConfig()).controllers.map((c) => c.enabled), [true, true, false]);
     await ed.close();
   });
 });
@@ -198,7 +214,7 @@ describe('type and input map', () => {
     assert.equal(t.mappingMode, 'DRUM_MAP');
     assert.equal(t.pads.length, 16);
     assert.deepEqual(t.pads[0], { name: 'Q1 Ring 1 (inner)', note: 30, action: 'POSITION', alternate: 0, octave: '0',
-      octaveProbability: 0, remapNote: 0, minVelocity: 0, approachThreshold: 0 });
+      octaveProbability: 0, remapNote: null, remapMinVelocity: 0, minVelocity: 0, approachThreshold: 0 });
     assert.equal(t.pads[15].name, 'Q4 Ring 4 (outer)');
     const body = ed.card(1).locator('.tcard-body');
     assert.match(await body.innerText(), /See the BopPad FAQ on the PadChorus website for help configuring your BopPad\./);
@@ -304,7 +320,7 @@ describe('pads', () => {
     await card.locator('[data-role="add-note"]').fill('49');
     await card.locator('[data-act="add-pad"]').click();
     assert.deepEqual(await ed.state(() => transformers[0].pads), [{ name: 'Crash', note: 49, action: '', alternate: 0, octave: '0',
-      octaveProbability: 0, remapNote: 0, minVelocity: 0, approachThreshold: 0 }]);
+      octaveProbability: 0, remapNote: null, remapMinVelocity: 0, minVelocity: 0, approachThreshold: 0 }]);
     assert.equal(await ed.card(0).locator('.tcard-body').isVisible(), true);
     assert.equal(await padRow(ed.card(0), 0).locator('.note-name').textContent(), 'C#3');
     await padRow(ed.card(0), 0).locator('[data-act="pad-remove"]').click();
@@ -340,7 +356,7 @@ describe('pads', () => {
     assert.equal(await ed.card(0).locator('.tcard-sub').textContent(), 'Ch 10 \u2192 Ch 3 \u00B7 GM Drums \u00B7 1/2 mapped');
     const output = padRow(card, 1).locator('[data-act="pad-remap"]');
     assert.equal(await padRow(card, 0).locator('[data-act="pad-remap"]').inputValue(), '42');
-    assert.equal(await output.inputValue(), '0');
+    assert.equal(await output.inputValue(), '');
     assert.equal(await output.locator('option').nth(1).textContent(), 'Acoustic Bass Drum (35)');
     await output.selectOption('38');
     assert.equal(await ed.card(0).locator('.tcard-sub').textContent(), 'Ch 10 \u2192 Ch 3 \u00B7 GM Drums \u00B7 2/2 mapped');
@@ -350,6 +366,9 @@ describe('pads', () => {
     const plain = padRow(ed.card(0), 1).locator('[data-act="pad-remap"]');
     assert.equal(await plain.evaluate((el) => el.tagName), 'INPUT');
     await plain.fill('0');
+    assert.deepEqual((await ed.buildConfig()).controllers[0].connections,
+      [{ inNote: 36, outNote: 42, minVelocity: 0 }, { inNote: 38, outNote: 0, minVelocity: 0 }], 'note 0 is a note');
+    await plain.fill('');
     assert.deepEqual((await ed.buildConfig()).controllers[0].connections, [{ inNote: 36, outNote: 42, minVelocity: 0 }]);
     await ed.close();
   });
@@ -394,7 +413,7 @@ describe('MIDI learn', () => {
     await ed.close();
   });
 
-  test('L + Add appends a pad named from the add row or after the learned note, without midiLearnCancel', async () => {
+  test('L + Add appends a pad that plays nothing, named from the add row or after the learned note, without midiLearnCancel', async () => {
     const ed = await h.open({ config: defaultConfig });
     let card = await ed.openCard(1);
     await ed.clearSent();
@@ -409,8 +428,8 @@ describe('MIDI learn', () => {
     assert.deepEqual(await ed.sentNames(), ['midiLearnStart', 'midiLearnStart']);
     const added = await ed.state(() => transformers[1].pads.slice(3));
     assert.deepEqual(added, [
-      { name: 'D#3', note: 51, action: '', alternate: 1, octave: '0', octaveProbability: 0, remapNote: 0, minVelocity: 0, approachThreshold: 0 },
-      { name: 'Ride', note: 53, action: '', alternate: 1, octave: '0', octaveProbability: 0, remapNote: 0, minVelocity: 0, approachThreshold: 0 },
+      { name: 'D#3', note: 51, action: '', alternate: 0, octave: '0', octaveProbability: 0, remapNote: null, remapMinVelocity: 0, minVelocity: 0, approachThreshold: 0 },
+      { name: 'Ride', note: 53, action: '', alternate: 0, octave: '0', octaveProbability: 0, remapNote: null, remapMinVelocity: 0, minVelocity: 0, approachThreshold: 0 },
     ]);
     assert.equal(await ed.card(1).locator('[data-act="add-learn"]').textContent(), 'L + Add');
     await ed.close();
@@ -513,9 +532,9 @@ describe('fields', () => {
     await ed.close();
   });
 
-  test('the subtitle of a Chord Controller counts its pads', async () => {
+  test('the subtitle of a Chord Controller counts its pads and shows the channel it holds', async () => {
     const ed = await h.open({ config: withControllers([controller({ actionCategory: 'CHORD_CTRL', inputChannel: 0, pads: [pad('A', 1, 'CHORD_MAJOR')] })]) });
-    assert.equal(await ed.card(0).locator('.tcard-sub').textContent(), 'Ch 10 \u00B7 1 pad');
+    assert.equal(await ed.card(0).locator('.tcard-sub').textContent(), 'Ch 0 \u00B7 1 pad');
     await ed.close();
   });
 });

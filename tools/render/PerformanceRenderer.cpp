@@ -68,6 +68,7 @@ Rendering renderPerformance(const Config& config, const std::vector<InputEvent>&
     std::srand(settings.seed);
     engine->applyConfiguration(output);
 
+    rendering.chordChannel = config.chordChannel;
     size_t next = 0;
     for (uint32_t t = 0;; ++t) {
         output.setTime(t);
@@ -75,8 +76,10 @@ Rendering renderPerformance(const Config& config, const std::vector<InputEvent>&
             deliver(*engine, events[next]);
         }
         engine->tick();
+        rendering.chordHeld = rendering.chordHeld || !engine->chordSet.empty();
         if (t == settings.durationMs) break;
     }
+    rendering.eventsUsed = next;
     return rendering;
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -42,6 +43,27 @@ uint32_t optionNumber(const std::string& option, const std::string& text, uint32
     unsigned long long value = std::stoull(text);
     if (value > highest) {
         throw InputError(option + ": " + text + " is out of range 0-" + std::to_string(highest));
+    }
+    return static_cast<uint32_t>(value);
+}
+
+constexpr long long kLowestSeed = INT32_MIN;
+constexpr long long kHighestSeed = UINT32_MAX;
+
+// Any 32-bit value, read as signed or unsigned: a seed that another program printed as a
+// negative number gives the same render as its unsigned twin.
+uint32_t seedNumber(const std::string& option, const std::string& text) {
+    const std::string range =
+        " (it takes " + std::to_string(kLowestSeed) + " to " + std::to_string(kHighestSeed) + ")";
+    const bool negative = !text.empty() && text[0] == '-';
+    const std::string digits = negative ? text.substr(1) : text;
+    const bool isNumber = !digits.empty() && digits.size() <= 10 &&
+                          digits.find_first_not_of("0123456789") == std::string::npos;
+    if (!isNumber) throw InputError(option + ": \"" + text + "\" is not a number" + range);
+    const long long magnitude = static_cast<long long>(std::stoull(digits));
+    const long long value = negative ? -magnitude : magnitude;
+    if (value < kLowestSeed || value > kHighestSeed) {
+        throw InputError(option + ": " + text + " is out of range" + range);
     }
     return static_cast<uint32_t>(value);
 }
@@ -103,7 +125,7 @@ int render(const RenderOptions& options) {
     } else {
         replaceFile(options.outputPath, output);
     }
-    std::cerr << renderSummary(events.size(), rendering);
+    std::cerr << renderSummary(rendering);
     return 0;
 }
 
@@ -123,7 +145,7 @@ RenderOptions parseRenderOptions(const std::vector<std::string>& arguments) {
         } else if (argument == "--config") {
             options.configPath = value();
         } else if (argument == "--seed") {
-            options.seed = optionNumber(argument, value(), UINT32_MAX);
+            options.seed = seedNumber(argument, value());
         } else if (argument == "--duration") {
             options.durationMs = optionNumber(argument, value(), kLatestTimeMs);
         } else if (argument == "-o") {

@@ -63,14 +63,19 @@ std::vector<SoundingNote> notesStillSounding(const Rendering& rendering) {
     return result;
 }
 
-std::string renderSummary(size_t eventsRead, const Rendering& rendering) {
+std::string renderSummary(const Rendering& rendering) {
     std::vector<SoundingNote> sounding = notesStillSounding(rendering);
-    std::string text = "padchorus-render: " + counted(eventsRead, "event", "events") + " read, " +
-                       counted(rendering.messages.size(), "message", "messages") + " sent, " +
-                       counted(sounding.size(), "note", "notes") + " still sounding\n";
+    std::string text = "padchorus-render: " + counted(rendering.eventsUsed, "event", "events") +
+                       " read, " + counted(rendering.messages.size(), "message", "messages") +
+                       " sent, " + counted(sounding.size(), "note", "notes") + " still sounding\n";
     for (const SoundingNote& note : sounding) {
         text += "  still sounding: channel " + std::to_string(note.channel) + " note " +
                 std::to_string(note.note) + " on " + formatDeviceName(note.port) + "\n";
+    }
+    if (!rendering.chordHeld) {
+        text += "  no chord was held on the chord channel (" +
+                std::to_string(rendering.chordChannel) +
+                ") during the render; pads play only while a chord is held\n";
     }
     return text;
 }

@@ -19,7 +19,8 @@ struct SoundingNote {
 // synthesiser would. Sends that name no device reach the "PadChorus" port.
 std::vector<SoundingNote> notesStillSounding(const Rendering& rendering);
 
-// The lines written to standard error after a render: counts, then each note left sounding.
-std::string renderSummary(size_t eventsRead, const Rendering& rendering);
+// The lines written to standard error after a render: counts (the events read are the events
+// the render used), each note left sounding, and a note when no chord was held at all.
+std::string renderSummary(const Rendering& rendering);
 
 }  // namespace padchorus

@@ -38,6 +38,12 @@ struct SentMessage {
 struct Rendering {
     std::vector<SentMessage> messages;
     std::vector<std::string> devices;
+    // Input events delivered to the engine: those at or before the end of the render.
+    size_t eventsUsed = 0;
+    // Whether the engine held a chord at any tick. Pads play only while one is held, so a
+    // render without one is the commonest reason for an empty output.
+    bool chordHeld = false;
+    uint8_t chordChannel = 0;
 
     uint16_t deviceIndex(const char* name);
 };

@@ -1,0 +1,319 @@
+#include "JackClient.h"
+
+#include <jack/midiport.h>
+#include <jack/thread.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <thread>
+
+namespace padchorus {
+
+namespace {
+
+// Room for several cycles of dense output from the timer and the message thread.
+constexpr size_t kQueueBytes = 16384;
+constexpr size_t kMaxQueuedMessage = 255;
+// A closing port waits at most this long for a cycle to end; a server that hangs longer is
+// treated as gone for this port.
+constexpr auto kCycleWaitLimit = std::chrono::milliseconds(500);
+
+// The client whose process callback runs on this thread right now, if any.
+thread_local const JackClient* runningClient = nullptr;
+
+// Each queued message is one length byte followed by its bytes, written as one unit.
+void writeFramed(jack_ringbuffer_t* ring, const uint8_t* bytes, size_t size) {
+    if (size == 0 || size > kMaxQueuedMessage) return;
+    if (jack_ringbuffer_write_space(ring) < size + 1) return;
+    const auto length = static_cast<uint8_t>(size);
+    jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&length), 1);
+    jack_ringbuffer_write(ring, reinterpret_cast<const char*>(bytes), size);
+}
+
+bool readFramed(jack_ringbuffer_t* ring, uint8_t* bytes, size_t& size) {
+    uint8_t length = 0;
+    if (jack_ringbuffer_peek(ring, reinterpret_cast<char*>(&length), 1) != 1) return false;
+    if (jack_ringbuffer_read_space(ring) < length + 1u) return false;
+    jack_ringbuffer_read_advance(ring, 1);
+    jack_ringbuffer_read(ring, reinterpret_cast<char*>(bytes), length);
+    size = length;
+    return true;
+}
+
+}  // namespace
+
+JackClient::JackClient(std::string clientName) : clientName_(std::move(clientName)) {}
+
+JackClient::~JackClient() {
+    disconnect();
+    for (Slot& slot : slots_) {
+        if (slot.queued != nullptr) jack_ringbuffer_free(slot.queued);
+    }
+}
+
+bool JackClient::connect() {
+    if (client_ != nullptr) return true;
+    jack_status_t status{};
+    client_ = jack_client_open(clientName_.c_str(), JackNoStartServer, &status);
+    if (client_ == nullptr) return false;
+    lost_ = false;
+    installCallbacks();
+    for (Slot& slot : slots_) {
+        if (slot.used) slot.live.store(registerPort(slot), std::memory_order_release);
+    }
+    discardQueued_ = true;
+    // A cycle cut off by the lost server never ended; no cycle runs until activation.
+    cyclesEnded_ = cyclesStarted_.load();
+    if (jack_activate(client_) != 0) {
+        disconnect();
+        return false;
+    }
+    active_ = true;
+    for (Slot& slot : slots_) {
+        if (slot.used) linkPeer(slot);
+    }
+    return true;
+}
+
+void JackClient::disconnect() {
+    if (client_ == nullptr) return;
+    active_ = false;
+    // libjack may hang or crash closing a client whose server has gone, so such a client is
+    // left as it is: what it holds is small and stays small, one per loss of the server.
+    if (!lost_) {
+        jack_deactivate(client_);
+        jack_client_close(client_);
+    }
+    client_ = nullptr;
+    for (Slot& slot : slots_) slot.port = nullptr;
+}
+
+void JackClient::installCallbacks() {
+    jack_set_process_callback(client_, &JackClient::process, this);
+    jack_set_port_registration_callback(client_, &JackClient::onPortRegistered, this);
+    jack_set_port_rename_callback(client_, &JackClient::onPortRenamed, this);
+    jack_on_info_shutdown(client_, &JackClient::onShutdown, this);
+}
+
+std::vector<std::string> JackClient::listPorts(bool readable) const {
+    std::vector<std::string> names;
+    if (client_ == nullptr || lost_) return names;
+    const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE,
+                                        readable ? JackPortIsOutput : JackPortIsInput);
+    if (ports == nullptr) return names;
+    for (const char** name = ports; *name != nullptr; ++name) names.emplace_back(*name);
+    jack_free(ports);
+    return names;
+}
+
+bool JackClient::isOwnPort(const std::string& fullName) const {
+    if (client_ == nullptr) return false;
+    const std::string prefix = std::string(jack_get_client_name(client_)) + ":";
+    return fullName.compare(0, prefix.size(), prefix) == 0;
+}
+
+int JackClient::processPriority() const {
+    if (client_ == nullptr || !jack_is_realtime(client_)) return -1;
+    return jack_client_real_time_priority(client_);
+}
+
+int JackClient::allocateSlot(bool input, const std::string& shortName, const std::string& peer) {
+    for (int index = 0; index < kMaxPorts; ++index) {
+        Slot& slot = slots_[index];
+        if (slot.used) continue;
+        slot.input = input;
+        slot.shortName = shortName;
+        slot.peer = peer;
+        slot.port = nullptr;
+        return index;
+    }
+    return kNoSlot;
+}
+
+bool JackClient::registerPort(Slot& slot) {
+    if (client_ == nullptr) return false;
+    const unsigned long flags = slot.input ? JackPortIsInput : JackPortIsOutput;
+    slot.port =
+        jack_port_register(client_, slot.shortName.c_str(), JACK_DEFAULT_MIDI_TYPE, flags, 0);
+    return slot.port != nullptr;
+}
+
+bool JackClient::linkPeer(Slot& slot) {
+    if (slot.port == nullptr || slot.peer.empty()) return true;
+    const char* ours = jack_port_name(slot.port);
+    const int result = slot.input ? jack_connect(client_, slot.peer.c_str(), ours)
+                                  : jack_connect(client_, ours, slot.peer.c_str());
+    return result == 0 || result == EEXIST;
+}
+
+int JackClient::openInput(const std::string& shortName, const std::string& peer,
+                          const MidiInputPort& source, MidiInputReceiver& receiver) {
+    return open(true, shortName, peer, &source, &receiver);
+}
+
+int JackClient::openOutput(const std::string& shortName, const std::string& peer) {
+    return open(false, shortName, peer, nullptr, nullptr);
+}
+
+// Without a server a port of our own is still held, and registered once a server answers; a
+// link to another program's port needs that port now.
+int JackClient::open(bool input, const std::string& shortName, const std::string& peer,
+                     const MidiInputPort* source, MidiInputReceiver* receiver) {
+    if (client_ == nullptr && !peer.empty()) return kNoSlot;
+    const int index = allocateSlot(input, shortName, peer);
+    if (index == kNoSlot) return kNoSlot;
+    Slot& slot = slots_[index];
+    slot.source = source;
+    slot.receiver = receiver;
+    if (client_ != nullptr && !(registerPort(slot) && linkPeer(slot))) {
+        if (slot.port != nullptr) jack_port_unregister(client_, slot.port);
+        slot.port = nullptr;
+        return kNoSlot;
+    }
+    if (!input) slot.queued = jack_ringbuffer_create(kQueueBytes);
+    slot.used = true;
+    slot.live.store(client_ != nullptr, std::memory_order_release);
+    return index;
+}
+
+void JackClient::close(int index) {
+    if (index < 0 || index >= kMaxPorts || !slots_[index].used) return;
+    Slot& slot = slots_[index];
+    if (!slot.input) waitUntilSent(slot);
+    slot.live.store(false);
+    waitForRunningCycle();
+    if (client_ != nullptr && slot.port != nullptr && !lost_)
+        jack_port_unregister(client_, slot.port);
+    slot.port = nullptr;
+    if (slot.queued != nullptr) jack_ringbuffer_free(slot.queued);
+    slot.queued = nullptr;
+    slot.source = nullptr;
+    slot.receiver = nullptr;
+    slot.buffer = nullptr;
+    slot.used = false;
+}
+
+// A cycle that started before the slot was marked closed may still be using it; one that
+// starts later sees it closed. Both counters and the flag are sequentially consistent.
+void JackClient::waitForRunningCycle() {
+    const uint64_t started = cyclesStarted_.load();
+    const auto limit = std::chrono::steady_clock::now() + kCycleWaitLimit;
+    while (cyclesEnded_.load() < started && std::chrono::steady_clock::now() < limit) {
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+}
+
+// What was sent last (the all-notes-off of a stop) still leaves before the port goes: the
+// cycle that takes it from the queue must be over for every client, which is so once the next
+// cycle has started.
+void JackClient::waitUntilSent(const Slot& slot) {
+    const auto limit = std::chrono::steady_clock::now() + kCycleWaitLimit;
+    const auto waiting = [&] {
+        return active_ && slot.live && slot.port != nullptr &&
+               std::chrono::steady_clock::now() < limit;
+    };
+    while (waiting() && jack_ringbuffer_read_space(slot.queued) > 0) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+    const uint64_t drainedBy = cyclesStarted_.load();
+    while (waiting() && cyclesStarted_.load() <= drainedBy) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
+}
+
+void JackClient::send(int index, const uint8_t* bytes, size_t size) {
+    if (index < 0 || index >= kMaxPorts || size == 0) return;
+    Slot& slot = slots_[index];
+    if (runningClient == this) {
+        if (slot.preparedCycle == cycle_ && slot.buffer != nullptr) {
+            jack_midi_event_write(slot.buffer, currentFrame_, bytes, size);
+            return;
+        }
+    }
+    if (!active_.load(std::memory_order_relaxed) || slot.queued == nullptr) return;
+    writeFramed(slot.queued, bytes, size);
+}
+
+int JackClient::process(jack_nframes_t frames, void* self) {
+    auto& client = *static_cast<JackClient*>(self);
+    client.cyclesStarted_.fetch_add(1);
+    runningClient = &client;
+    ++client.cycle_;
+    client.currentFrame_ = 0;
+    client.prepareOutputs(frames);
+    client.deliverInputs(frames);
+    runningClient = nullptr;
+    client.cyclesEnded_.fetch_add(1);
+    return 0;
+}
+
+// What other threads queued since the last cycle leaves first, at the cycle's first frame.
+void JackClient::prepareOutputs(jack_nframes_t frames) {
+    const bool discard = discardQueued_.exchange(false);
+    uint8_t bytes[kMaxQueuedMessage];
+    for (Slot& slot : slots_) {
+        if (!slot.live.load(std::memory_order_acquire) || slot.input || slot.port == nullptr)
+            continue;
+        slot.buffer = jack_port_get_buffer(slot.port, frames);
+        jack_midi_clear_buffer(slot.buffer);
+        slot.preparedCycle = cycle_;
+        size_t size = 0;
+        while (readFramed(slot.queued, bytes, size)) {
+            if (!discard) jack_midi_event_write(slot.buffer, 0, bytes, size);
+        }
+    }
+}
+
+int JackClient::gatherInputs(jack_nframes_t frames) {
+    int count = 0;
+    for (Slot& slot : slots_) {
+        if (!slot.live.load(std::memory_order_acquire) || !slot.input || slot.port == nullptr)
+            continue;
+        void* buffer = jack_port_get_buffer(slot.port, frames);
+        const uint32_t events = jack_midi_get_event_count(buffer);
+        if (events == 0) continue;
+        InputCursor& cursor = cursors_[count];
+        cursor = InputCursor{&slot, buffer, events, 0, {}};
+        if (jack_midi_event_get(&cursor.event, buffer, 0) == 0) ++count;
+    }
+    return count;
+}
+
+// Events of all inputs in frame order; at equal frames, in port order.
+void JackClient::deliverInputs(jack_nframes_t frames) {
+    int pending = gatherInputs(frames);
+    while (pending > 0) {
+        int earliest = 0;
+        for (int index = 1; index < pending; ++index) {
+            if (cursors_[index].event.time < cursors_[earliest].event.time) earliest = index;
+        }
+        InputCursor& cursor = cursors_[earliest];
+        currentFrame_ = std::max(currentFrame_, cursor.event.time);
+        if (cursor.event.size > 0) {
+            cursor.slot->receiver->handleIncomingMidiMessageWithoutWaiting(
+                *cursor.slot->source, cursor.event.buffer, cursor.event.size);
+        }
+        const bool more = ++cursor.next < cursor.count &&
+                          jack_midi_event_get(&cursor.event, cursor.buffer, cursor.next) == 0;
+        if (!more) cursor = cursors_[--pending];
+    }
+}
+
+void JackClient::onPortRegistered(jack_port_id_t, int, void* self) {
+    auto& client = *static_cast<JackClient*>(self);
+    if (client.onGraphChange_) client.onGraphChange_();
+}
+
+void JackClient::onPortRenamed(jack_port_id_t, const char*, const char*, void* self) {
+    onPortRegistered(0, 0, self);
+}
+
+// May run on the process thread, so it only records the loss; the message thread notices it.
+void JackClient::onShutdown(jack_status_t, const char*, void* self) {
+    auto& client = *static_cast<JackClient*>(self);
+    client.active_ = false;
+    client.lost_ = true;
+}
+
+}  // namespace padchorus

@@ -1,0 +1,199 @@
+#include "JackMidiPorts.h"
+
+#include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
+#include "JackClient.h"
+
+namespace padchorus {
+
+namespace {
+
+constexpr const char* kClientName = "PadChorus";
+// JACK allows one name per port of a client, so the two virtual ports differ by direction.
+constexpr const char* kVirtualInputName = "in";
+constexpr const char* kVirtualOutputName = "out";
+constexpr const char* kLinkInputPrefix = "in from ";
+constexpr const char* kLinkOutputPrefix = "out to ";
+constexpr int kHealthCheckMs = 250;
+constexpr int kReconnectEveryChecks = 4;
+// Without a server to ask, the lowest real-time priority stays below any of its threads.
+constexpr int kLowestRealtimePriority = 1;
+
+// The JACK library prints to standard error on its own, on every failed reconnection too.
+void silentJackMessage(const char*) {}
+
+void silenceJack() {
+    jack_set_error_function(&silentJackMessage);
+    jack_set_info_function(&silentJackMessage);
+}
+
+class JackInput : public MidiInputPort {
+public:
+    JackInput(std::string name, JackClient& client)
+        : MidiInputPort(std::move(name)), client_(client) {}
+    ~JackInput() override { client_.close(slot_); }
+
+    bool open(const std::string& shortName, const std::string& peer, MidiInputReceiver& receiver) {
+        slot_ = client_.openInput(shortName, peer, *this, receiver);
+        return slot_ != JackClient::kNoSlot;
+    }
+
+private:
+    JackClient& client_;
+    int slot_ = JackClient::kNoSlot;
+};
+
+class JackOutput : public MidiOutputPort {
+public:
+    explicit JackOutput(JackClient& client) : client_(client) {}
+    ~JackOutput() override { client_.close(slot_); }
+
+    bool open(const std::string& shortName, const std::string& peer) {
+        slot_ = client_.openOutput(shortName, peer);
+        return slot_ != JackClient::kNoSlot;
+    }
+
+    void send(const uint8_t* bytes, size_t size) override { client_.send(slot_, bytes, size); }
+
+private:
+    JackClient& client_;
+    int slot_ = JackClient::kNoSlot;
+};
+
+std::vector<MidiPortInfo> asPortInfos(const std::vector<std::string>& names) {
+    std::vector<MidiPortInfo> ports;
+    for (const std::string& name : names) ports.push_back({name, name});
+    return ports;
+}
+
+class JackMidiPortSystem : public MidiPortSystem {
+public:
+    JackMidiPortSystem() : client_(kClientName) {
+        silenceJack();
+        client_.setOnGraphChange([this] { requestGraphCheck(); });
+        client_.connect();
+        if (QCoreApplication::instance() == nullptr) return;
+        QObject::connect(&healthTimer_, &QTimer::timeout, &context_, [this] { checkServer(); });
+        healthTimer_.start(kHealthCheckMs);
+    }
+
+    // The client closes first, so no JACK thread posts to the context once it is gone.
+    ~JackMidiPortSystem() override { healthTimer_.stop(); }
+
+    const char* apiName() const override { return "jack"; }
+    std::vector<MidiPortInfo> listInputs() override { return asPortInfos(client_.listPorts(true)); }
+    std::vector<MidiPortInfo> listOutputs() override {
+        return asPortInfos(client_.listPorts(false));
+    }
+
+    std::unique_ptr<MidiInputPort> openInput(const MidiPortInfo& port,
+                                             MidiInputReceiver& receiver) override {
+        auto input = std::make_unique<JackInput>(port.name, client_);
+        if (!input->open(kLinkInputPrefix + port.identifier, port.identifier, receiver))
+            return nullptr;
+        return input;
+    }
+
+    std::unique_ptr<MidiOutputPort> openOutput(const MidiPortInfo& port) override {
+        auto output = std::make_unique<JackOutput>(client_);
+        if (!output->open(kLinkOutputPrefix + port.identifier, port.identifier)) return nullptr;
+        return output;
+    }
+
+    std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
+                                                      MidiInputReceiver& receiver) override {
+        auto input = std::make_unique<JackInput>(name, client_);
+        if (!input->open(kVirtualInputName, {}, receiver)) return nullptr;
+        return input;
+    }
+
+    std::unique_ptr<MidiOutputPort> createVirtualOutput(const std::string&) override {
+        auto output = std::make_unique<JackOutput>(client_);
+        if (!output->open(kVirtualOutputName, {})) return nullptr;
+        return output;
+    }
+
+    bool watchPortChanges(std::function<void()> handler) override {
+        onChange_ = std::move(handler);
+        lastSnapshot_ = foreignPorts();
+        return true;
+    }
+
+    int timerRealtimePriority() const override {
+        if (!client_.connected()) return kLowestRealtimePriority;
+        const int priority = client_.processPriority();
+        return priority < 0 ? 0 : std::max(kLowestRealtimePriority, priority - 1);
+    }
+
+private:
+    // JACK's notification thread: one check is posted however many ports change at once.
+    void requestGraphCheck() {
+        if (checkPending_.exchange(true)) return;
+        QMetaObject::invokeMethod(
+            &context_, [this] { checkGraph(); }, Qt::QueuedConnection);
+    }
+
+    void checkGraph() {
+        checkPending_ = false;
+        std::vector<std::string> current = foreignPorts();
+        if (current == lastSnapshot_) return;
+        lastSnapshot_ = std::move(current);
+        if (onChange_) onChange_();
+    }
+
+    // Ports of our own client are not changes of the system's port set.
+    std::vector<std::string> foreignPorts() const {
+        std::vector<std::string> ports;
+        for (bool readable : {true, false}) {
+            for (std::string& name : client_.listPorts(readable)) {
+                if (!client_.isOwnPort(name)) ports.push_back((readable ? "in " : "out ") + name);
+            }
+        }
+        return ports;
+    }
+
+    void checkServer() {
+        if (client_.connected() && client_.lost()) {
+            client_.disconnect();
+            std::fprintf(stderr,
+                         "PadChorus: the JACK server stopped; running without MIDI ports "
+                         "until it is back.\n");
+            checkGraph();
+        }
+        if (client_.connected() || ++checksSinceAttempt_ < kReconnectEveryChecks) return;
+        checksSinceAttempt_ = 0;
+        if (!client_.connect()) return;
+        std::fprintf(stderr, "PadChorus: connected to the JACK server.\n");
+        checkGraph();
+    }
+
+    QObject context_;
+    QTimer healthTimer_;
+    JackClient client_;
+    std::atomic<bool> checkPending_{false};
+    std::function<void()> onChange_;
+    std::vector<std::string> lastSnapshot_;
+    int checksSinceAttempt_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<MidiPortSystem> createJackMidiPorts() {
+    return std::make_unique<JackMidiPortSystem>();
+}
+
+bool jackServerAnswers() {
+    silenceJack();
+    jack_status_t status{};
+    jack_client_t* probe = jack_client_open(kClientName, JackNoStartServer, &status);
+    if (probe == nullptr) return false;
+    jack_client_close(probe);
+    return true;
+}
+
+}  // namespace padchorus

@@ -1,0 +1,132 @@
+#include "PerformancePlayer.h"
+
+namespace padchorus::test {
+
+namespace {
+
+constexpr uint8_t kAllNotesAlternate = 9;
+
+std::string portName(const char* device) {
+    return device[0] == '\0' ? kDefaultDeviceName : device;
+}
+
+bool hasPosition(const ChordSet& chord, int position) {
+    return position >= 1 && position <= chord.size;
+}
+
+const Connection* findConnection(const ControllerConfig& controller, uint8_t note) {
+    for (int i = 0; i < controller.connectionCount; ++i) {
+        if (controller.connections[i].inNote == note) return &controller.connections[i];
+    }
+    return nullptr;
+}
+
+const PadConfig* findPad(const ControllerConfig& controller, uint8_t note) {
+    for (int i = 0; i < controller.padCount; ++i) {
+        if (controller.pads[i].note == note) return &controller.pads[i];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+int notesQueuedByPad(const PadConfig& pad, const ChordSet& chord) {
+    if (chord.size == 0) return 0;
+    switch (pad.action) {
+        case PadAction::POSITION:
+            if (hasPosition(chord, pad.position)) return 1;
+            if (pad.alternate == kAllNotesAlternate) return chord.size;
+            return pad.alternate == 0 ? 0 : 1;
+        case PadAction::PLAY_ALL:
+            return chord.size;
+        case PadAction::UPSTROKE_ALL:
+        case PadAction::DOWNSTROKE_ALL:
+        case PadAction::UP:
+        case PadAction::DOWN:
+        case PadAction::RANDOM:
+        case PadAction::VELOCITY_STRUM:
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+void PerformancePlayer::play(const std::vector<PerformanceEvent>& events, uint32_t endTime) {
+    const uint32_t start = midi_.now;
+    size_t next = 0;
+    for (uint32_t t = 0; t <= endTime; ++t) {
+        midi_.now = start + t;
+        const size_t firstSend = midi_.sent.size();
+        for (; next < events.size() && events[next].time <= t; ++next) dispatch(events[next]);
+        engine_.tick();
+        settle(firstSend);
+    }
+}
+
+void PerformancePlayer::dispatch(const PerformanceEvent& event) {
+    EngineCore& core = engine_.core;
+    switch (event.kind) {
+        case PerformanceEvent::NoteOn:
+            expectHit(event.channel, event.data1, event.data2);
+            core.handleNoteOn(event.channel, event.data1, event.data2, nullptr);
+            break;
+        case PerformanceEvent::NoteOff:
+            core.handleNoteOff(event.channel, event.data1, 0, nullptr);
+            break;
+        case PerformanceEvent::ControlChange:
+            core.handleControlChange(event.channel, event.data1, event.data2, nullptr);
+            break;
+    }
+}
+
+// Only DRUM_MAP pad and connection hits are counted; chord, transposition and other inputs
+// are left to the note-stream check.
+void PerformancePlayer::expectHit(uint8_t channel, uint8_t note, uint8_t velocity) {
+    const Config& config = engine_.config;
+    if (channel == config.chordChannel || channel == config.transposeChannel) return;
+    for (int i = 0; i < config.controllerCount && i < kMaxControllers; ++i) {
+        const ControllerConfig& controller = config.controllers[i];
+        if (!controller.enabled || controller.inputChannel != channel ||
+            controller.mappingMode != MappingMode::DRUM_MAP || controller.zoneCC != 0) {
+            continue;
+        }
+        if (controller.actionCategory == ActionCategory::NOTE_REMAP) {
+            const Connection* connection = findConnection(controller, note);
+            if (connection && note >= controller.noteRangeMin && note <= controller.noteRangeMax &&
+                (connection->minVelocity == 0 || velocity >= connection->minVelocity)) {
+                expectNotes(controller, 1);
+            }
+        } else if (controller.actionCategory == ActionCategory::PADCHORUS) {
+            const PadConfig* pad = findPad(controller, note);
+            if (pad && (pad->minVelocity == 0 || velocity >= pad->minVelocity)) {
+                expectNotes(controller, notesQueuedByPad(*pad, engine_.chordSet));
+            }
+        }
+    }
+}
+
+void PerformancePlayer::expectNotes(const ControllerConfig& controller, int count) {
+    if (count == 0) return;
+    expected_[Output{portName(controller.outputDevice), controller.outputChannel}] += count;
+    hitsExpected_ += count;
+}
+
+void PerformancePlayer::settle(size_t firstSend) {
+    std::map<Output, int> heard;
+    for (size_t i = firstSend; i < midi_.sent.size(); ++i) {
+        const Sent& sent = midi_.sent[i];
+        checker_.check(sent);
+        if (sent.kind == Sent::NoteOn) {
+            ++heard[Output{sent.device.empty() ? kDefaultDeviceName : sent.device, sent.channel}];
+        }
+    }
+    for (const auto& [output, count] : expected_) {
+        if (heard[output] >= count) continue;
+        lostHits_.push_back("at " + std::to_string(midi_.now) + " on " + output.first + " ch " +
+                            std::to_string(output.second) + ": " + std::to_string(count) +
+                            " note-ons asked for, " + std::to_string(heard[output]) + " sent");
+    }
+    expected_.clear();
+}
+
+}  // namespace padchorus::test

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "CoreFixture.h"
+#include "NoteStreamChecker.h"
+#include "RandomPerformance.h"
+
+namespace padchorus::test {
+
+// Plays a performance into an engine the way the host does: each millisecond its input
+// messages, then one tick. Every send goes through a NoteStreamChecker, and every pad or
+// connection hit must be heard: the tick after a hit sends at least as many note-ons on the
+// hit's port and channel as the hit asked for (a strum asks for its first note only).
+class PerformancePlayer {
+public:
+    PerformancePlayer(EngineState& engine, RecordingMidi& midi) : engine_(engine), midi_(midi) {}
+
+    // Plays every event at its time after the current clock, ticking up to endTime after it.
+    void play(const std::vector<PerformanceEvent>& events, uint32_t endTime);
+
+    const NoteStreamChecker& checker() const { return checker_; }
+    // One line per hit that was not heard in full.
+    const std::vector<std::string>& lostHits() const { return lostHits_; }
+    int hitsExpected() const { return hitsExpected_; }
+
+private:
+    using Output = std::pair<std::string, uint8_t>;  // port, channel
+
+    void dispatch(const PerformanceEvent& event);
+    void expectHit(uint8_t channel, uint8_t note, uint8_t velocity);
+    void expectNotes(const ControllerConfig& controller, int count);
+    void settle(size_t firstSend);
+
+    EngineState& engine_;
+    RecordingMidi& midi_;
+    NoteStreamChecker checker_;
+    std::map<Output, int> expected_;
+    std::vector<std::string> lostHits_;
+    int hitsExpected_ = 0;
+};
+
+// How many notes a hit on this pad queues at once with this chord; a strum counts its first
+// step only, bass actions (which time their own notes) and PANIC count nothing.
+int notesQueuedByPad(const PadConfig& pad, const ChordSet& chord);
+
+}  // namespace padchorus::test

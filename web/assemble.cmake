@@ -1,0 +1,36 @@
+# Writes the served editor page: SOURCE_DIR/page.html with every line that holds
+# "@include PATH" replaced by the file PATH (relative to SOURCE_DIR), into OUTPUT.
+# Run as: cmake -DSOURCE_DIR=... -DOUTPUT=... -P assemble.cmake
+#
+# The text is cut with string(FIND)/string(SUBSTRING) and always expanded in quotes:
+# the page's script is full of semicolons and brackets that CMake lists would mangle.
+cmake_minimum_required(VERSION 3.22)
+file(READ "${SOURCE_DIR}/page.html" rest)
+set(page "")
+while(TRUE)
+    string(FIND "${rest}" "@include " at)
+    if(at EQUAL -1)
+        break()
+    endif()
+    string(SUBSTRING "${rest}" 0 ${at} before)
+    string(FIND "${before}" "\n" lineStart REVERSE)
+    math(EXPR lineStart "${lineStart} + 1")
+    string(SUBSTRING "${rest}" ${at} -1 fromDirective)
+    string(FIND "${fromDirective}" "\n" lineLength)
+    string(SUBSTRING "${fromDirective}" 0 ${lineLength} directive)
+    if(NOT directive MATCHES "^@include ([A-Za-z0-9_./-]+)")
+        message(FATAL_ERROR "page.html: unreadable include line: ${directive}")
+    endif()
+    set(part "${SOURCE_DIR}/${CMAKE_MATCH_1}")
+    if(NOT EXISTS "${part}")
+        message(FATAL_ERROR "page.html: ${CMAKE_MATCH_1} does not exist")
+    endif()
+    file(READ "${part}" included)
+    string(SUBSTRING "${rest}" 0 ${lineStart} head)
+    string(APPEND page "${head}${included}")
+    math(EXPR next "${at} + ${lineLength} + 1")
+    string(SUBSTRING "${rest}" ${next} -1 rest)
+endwhile()
+string(APPEND page "${rest}")
+file(WRITE "${OUTPUT}.part" "${page}")
+file(RENAME "${OUTPUT}.part" "${OUTPUT}")

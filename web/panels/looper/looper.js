@@ -1,0 +1,149 @@
+const LOOPER_ACTIONS = ['NONE', 'RECORD_TOGGLE', 'STOP', 'CLEAR', 'UNDO', 'TRANSPOSE_TOGGLE', 'PANIC', 'FRIPPERTRONICS_TOGGLE'];
+
+function looperActionLabel(action) { return action === 'NONE' ? '-- none --' : action.replace(/_/g, ' '); }
+
+function looperActionOptions(selected) {
+  return LOOPER_ACTIONS.map((a) => '<option value="' + a + '"' + (a === selected ? ' selected' : '') + '>' + looperActionLabel(a) + '</option>').join('');
+}
+
+/* A double tap belongs to the pedal it names, not to a row position: the
+   engine looks it up by kind, channel and number. */
+function samePedal(a, b) { return !!a.isCC === !!b.isCC && Number(a.channel) === Number(b.channel) && Number(a.number) === Number(b.number); }
+
+function doubleTapOf(control) { return looperDoubleTaps.find((tap) => samePedal(tap, control)) || null; }
+
+function pedalLabel(row) { return (row.isCC ? 'CC ' + row.number : noteName(row.number)) + ' ch ' + row.channel; }
+
+function looperRowHtml(control, i) {
+  const tap = doubleTapOf(control);
+  return '<tr data-idx="' + i + '">' +
+    '<td><select class="lp-type"><option value="note"' + (control.isCC ? '' : ' selected') + '>Note</option>' +
+    '<option value="cc"' + (control.isCC ? ' selected' : '') + '>CC</option></select></td>' +
+    '<td class="lp-num-cell"><input type="number" class="lp-number" min="0" max="127" value="' + escHtml(control.number) + '">' +
+    ' <span class="note-name">' + escHtml(noteName(control.number)) + '</span></td>' +
+    '<td><select class="lp-action">' + looperActionOptions(control.action) + '</select></td>' +
+    '<td><select class="lp-dtap">' + looperActionOptions(tap ? tap.action : 'NONE') + '</select></td>' +
+    '<td><button class="btn btn-ghost btn-sm lp-remove" type="button" title="Remove trigger">✕</button></td></tr>';
+}
+
+/* Double taps on a pedal no trigger uses still act in the engine only if a
+   trigger is added for that pedal; they are listed so they are not hidden. */
+function strayDoubleTapsHtml() {
+  const stray = looperDoubleTaps.filter((tap) => !looperControls.some((c) => samePedal(c, tap)) && tap.action !== 'NONE');
+  if (!stray.length) return '';
+  return '<tr class="lp-stray"><td colspan="5" class="hint">Double taps kept for pedals without a trigger: ' +
+    stray.map((tap) => escHtml(pedalLabel(tap) + ' \u2192 ' + looperActionLabel(tap.action))).join(', ') + '</td></tr>';
+}
+
+function renderLooperRows() {
+  $('looperRows').innerHTML = (looperControls.length
+    ? looperControls.map(looperRowHtml).join('')
+    : '<tr class="lp-empty"><td colspan="5" class="hint">No triggers yet.</td></tr>') + strayDoubleTapsHtml();
+}
+
+function renderLooperPanel() {
+  const on = gb('looperEnabled');
+  $('looperEnabledSwitch').checked = on;
+  $('looperBody').hidden = !on;
+  if (!on) return;
+  const mode = gv('chordLoopMode');
+  document.querySelector('[data-looper="chordLoopMode"]').value = ['OUTPUT', 'INPUT', 'BOTH'].indexOf(mode) >= 0 ? mode : 'OUTPUT';
+  document.querySelector('[data-looper="frippertronicsDecay"]').value = gi('frippertronicsDecay', 0);
+  $('looperDeviceSelect').innerHTML = inputDeviceOptions(gv('looperInputDevice'), 'Any device');
+  const channel = gi('looperInputChannel', 0);
+  $('looperChannelSelect').innerHTML = '<option value="0"' + (channel === 0 ? ' selected' : '') + '>Any</option>' +
+    numberOptions(channelRange(1), channel);
+  renderLooperRows();
+}
+
+function looperSettingValue(field, el) {
+  if (field !== 'frippertronicsDecay') return el.value;
+  const n = parseInt(el.value, 10);
+  return String(Number.isNaN(n) ? 0 : Math.max(0, Math.min(100, n)));
+}
+
+/* The channel a trigger listens on: the panel's control channel, or channel 1
+   when that accepts any channel. */
+function looperTriggerChannel() {
+  const channel = gi('looperInputChannel', 0);
+  return channel >= 1 && channel <= 16 ? channel : 1;
+}
+
+/* A trigger's pedal moves with its double tap, so the pair stays a pair. */
+function movePedal(control, change) {
+  const tap = doubleTapOf(control);
+  change(control);
+  if (tap) change(tap);
+}
+
+function setDoubleTap(control, action) {
+  const tap = doubleTapOf(control);
+  if (tap) tap.action = action;
+  else looperDoubleTaps.push({ isCC: !!control.isCC, channel: control.channel, number: control.number, action });
+}
+
+function onLooperRowChange(event) {
+  const el = event.target;
+  const row = el.closest('tr[data-idx]');
+  if (!row) return;
+  const control = looperControls[Number(row.dataset.idx)];
+  if (!control) return;
+  if (el.classList.contains('lp-type')) {
+    movePedal(control, (pedal) => { pedal.isCC = el.value === 'cc'; });
+  } else if (el.classList.contains('lp-number')) {
+    const n = parseInt(el.value, 10);
+    movePedal(control, (pedal) => { pedal.number = Number.isNaN(n) ? 0 : Math.max(0, Math.min(127, n)); });
+    row.querySelector('.note-name').textContent = noteName(control.number);
+  } else if (el.classList.contains('lp-action')) {
+    control.action = el.value;
+  } else if (el.classList.contains('lp-dtap')) {
+    setDoubleTap(control, el.value);
+  } else {
+    return;
+  }
+  markDirty();
+}
+
+function addLooperTrigger() {
+  looperControls.push({ isCC: false, channel: looperTriggerChannel(), number: 0, action: 'RECORD_TOGGLE' });
+  markDirty();
+  renderLooperPanel();
+}
+
+function removeLooperTrigger(i) {
+  const [control] = looperControls.splice(i, 1);
+  const tap = looperControls.some((c) => samePedal(c, control)) ? null : doubleTapOf(control);
+  if (tap) looperDoubleTaps.splice(looperDoubleTaps.indexOf(tap), 1);
+  markDirty();
+  renderLooperPanel();
+}
+
+/* Choosing a control channel moves every trigger and double tap onto it:
+   the engine matches a trigger only on its own channel. */
+function moveTriggersToChannel() {
+  const channel = gi('looperInputChannel', 0);
+  if (channel < 1 || channel > 16) return;
+  for (const row of looperControls.concat(looperDoubleTaps)) row.channel = channel;
+}
+
+$('looperEnabledSwitch').addEventListener('change', (event) => {
+  setField('looperEnabled', event.target.checked ? 'true' : 'false');
+  markDirty();
+  renderLooperPanel();
+});
+$('looperSettings').addEventListener('change', (event) => {
+  const field = event.target.dataset.looper;
+  if (!field) return;
+  setField(field, looperSettingValue(field, event.target));
+  if (field === 'looperInputChannel') moveTriggersToChannel();
+  markDirty();
+});
+$('looperRows').addEventListener('change', onLooperRowChange);
+$('looperRows').addEventListener('input', (event) => {
+  if (event.target.classList.contains('lp-number')) onLooperRowChange(event);
+});
+$('looperRows').addEventListener('click', (event) => {
+  const btn = event.target.closest('.lp-remove');
+  if (btn) removeLooperTrigger(Number(btn.closest('tr').dataset.idx));
+});
+$('looperAddBtn').addEventListener('click', addLooperTrigger);

@@ -1,0 +1,179 @@
+const TYPE_BADGES = {
+  PADCHORUS: ['STRUM', 'strum'],
+  NOTE_REMAP: ['REMAP', 'remap'],
+  CC_STRUM: ['CC', 'cc'],
+  CC_ROUTER: ['CC', 'cc'],
+  CHORD_MIRROR: ['RANGE', 'range'],
+  CHORD_CTRL: ['CHORD', 'chord'],
+  NOTE_CC_CONVERT: ['N↔C', 'conv']
+};
+
+function transformerLabel(t) { return t.name ? t.name : 'T' + t.id; }
+
+/* A stored device that is not in the list (not plugged in, or the list has
+   not arrived yet) stays as an extra entry, so saving does not replace it. */
+function devicePicker(kind, stored, attrs) {
+  const selected = typeof stored === 'string' ? stored : 'PadChorus';
+  const devices = deviceList(kind).slice();
+  const entry = findDevice(devices, selected);
+  if (kind === 'inputs') devices.unshift({ name: '', online: true });
+  else if (!entry && selected === '') devices.push({ name: '', online: true });
+  if (!entry && selected !== '') devices.push({ name: selected, online: true });
+  const offline = !!entry && entry.online === false;
+  let options = '';
+  for (const d of devices) {
+    options += '<option value="' + escHtml(d.name) + '"' + (d.name === selected ? ' selected' : '') +
+      (d.online === false ? ' class="dev-offline"' : '') + '>' + escHtml(deviceLabel(d.name)) + '</option>';
+  }
+  return {
+    offline,
+    html: '<select class="rt-dev' + (offline ? ' rt-dev-offline' : '') + '" ' + attrs + '>' + options + '</select>'
+  };
+}
+
+function routingChannel(value, attrs) { return '<select class="rt-ch" ' + attrs + '>' + chOptions(value) + '</select>'; }
+
+function globalAttrs(field) { return 'data-scope="global" data-field="' + field + '"'; }
+function transformerAttrs(t, field) { return 'data-scope="transformer" data-tid="' + t.id + '" data-field="' + field + '"'; }
+
+function routingCell(picker, channelHtml, extraClass) {
+  return '<td class="rt-cell' + (extraClass || '') + (picker.offline ? ' rt-cell-offline' : '') + '"><div class="rt-pair">' +
+    picker.html + channelHtml + (picker.offline ? '<span class="rt-off-tag">offline</span>' : '') + '</div></td>';
+}
+
+const RT_EMPTY = '<td class="rt-cell rt-none">—</td>';
+
+function globalRoutingRows() {
+  const chordIn = devicePicker('inputs', gv('chordInputDevice'), globalAttrs('chordInputDevice'));
+  const pt = devicePicker('outputs', gv('chordPTDevice'), globalAttrs('chordPTDevice'));
+  const root = devicePicker('outputs', gv('rootDetectDevice'), globalAttrs('rootDetectDevice'));
+  return '<tr class="rt-row"><td class="rt-name"><span class="rt-title">Chord Entry</span></td>' +
+    routingCell(chordIn, routingChannel(gi('chordChannel', 1), globalAttrs('chordChannel'))) + RT_EMPTY + '</tr>' +
+    '<tr class="rt-row rt-sub"><td class="rt-name">↳ chord PT</td>' + RT_EMPTY +
+    routingCell(pt, routingChannel(gi('chordPassthroughChannel', 6), globalAttrs('chordPassthroughChannel')),
+      gb('chordPassthroughEnabled') ? '' : ' rt-cell-faded') + '</tr>' +
+    '<tr class="rt-row rt-sub"><td class="rt-name">↳ root detect</td>' + RT_EMPTY +
+    routingCell(root, routingChannel(gi('rootDetectChannel', 2), globalAttrs('rootDetectChannel')),
+      gb('rootDetectEnabled') ? '' : ' rt-cell-faded') + '</tr>';
+}
+
+function transformerRoutingRows(t, index) {
+  const badge = TYPE_BADGES[t.actionCategory] || TYPE_BADGES.PADCHORUS;
+  const input = devicePicker('inputs', t.inputDevice, transformerAttrs(t, 'inputDevice'));
+  const output = devicePicker('outputs', t.outputDevice, transformerAttrs(t, 'outputDevice'));
+  let html = '<tr class="rt-row ' + (index === 0 ? 'rt-first' : 'rt-next') + (t.enabled === false ? ' rt-disabled' : '') + '">' +
+    '<td class="rt-name' + (input.offline ? ' rt-name-offline' : '') + '"><span class="rt-title">' + escHtml(transformerLabel(t)) +
+    '</span> <span class="rt-badge rt-badge-' + badge[1] + '">' + badge[0] + '</span></td>' +
+    routingCell(input, routingChannel(orDefault(t.inputChannel, 1), transformerAttrs(t, 'inputChannel'))) +
+    routingCell(output, routingChannel(orDefault(t.outputChannel, 3), transformerAttrs(t, 'outputChannel'))) + '</tr>';
+  if (t.passthroughEnabled) {
+    const pt = devicePicker('outputs', t.passthroughDevice, transformerAttrs(t, 'passthroughDevice'));
+    html += '<tr class="rt-row rt-sub"><td class="rt-name">↳ passthru</td>' + RT_EMPTY +
+      routingCell(pt, routingChannel(orDefault(t.passthroughChannel, 5), transformerAttrs(t, 'passthroughChannel'))) + '</tr>';
+  }
+  return html;
+}
+
+function focusedRoutingSelector() {
+  const el = document.activeElement;
+  if (!el || !$('routingTable').contains(el) || !el.dataset.field) return null;
+  return 'select[data-scope="' + el.dataset.scope + '"][data-field="' + el.dataset.field + '"]' +
+    (el.dataset.tid ? '[data-tid="' + el.dataset.tid + '"]' : '');
+}
+
+function renderRoutingTable() {
+  const focused = focusedRoutingSelector();
+  let html = '<thead><tr><th></th><th>INPUT</th><th>OUTPUT</th></tr></thead><tbody>' + globalRoutingRows();
+  transformers.forEach((t, i) => { html += transformerRoutingRows(t, i); });
+  $('routingTable').innerHTML = html + '</tbody>';
+  const again = focused ? $('routingTable').querySelector(focused) : null;
+  if (again) again.focus();
+}
+
+/* ---- channel overview ---- */
+function emptyChannelGrid() {
+  const grid = [];
+  for (let ch = 0; ch <= 16; ch++) grid.push([]);
+  return grid;
+}
+
+function addOverviewLabel(grid, channel, text, kind) {
+  const ch = Number(channel);
+  if (ch >= 1 && ch <= 16) grid[ch].push({ text, kind });
+}
+
+const OUTPUT_SUFFIX = {
+  NOTE_REMAP: ' (Remap)',
+  CC_STRUM: ' (CC Strum)',
+  PADCHORUS: ' Strum',
+  CHORD_CTRL: ' Strum',
+  NOTE_CC_CONVERT: ' Strum'
+};
+
+/* Labels go in a fixed order: chord entry first, then one pass over the
+   transformers per kind of label. */
+function collectOverview() {
+  const inputs = emptyChannelGrid();
+  const outputs = emptyChannelGrid();
+  addOverviewLabel(inputs, gi('chordChannel', 1), 'Chord input', 'chord');
+  if (gi('transposeChannel', 0) > 0) addOverviewLabel(inputs, gi('transposeChannel', 0), 'Transpose input', 'chord');
+  if (gb('chordPassthroughEnabled')) addOverviewLabel(outputs, gi('chordPassthroughChannel', 6), 'Chord Passthrough', 'chord');
+  if (gb('rootDetectEnabled')) addOverviewLabel(outputs, gi('rootDetectChannel', 2), 'Root Detect', 'chord');
+  const ofType = (type) => transformers.filter((t) => t.actionCategory === type);
+  const plain = transformers.filter((t) => t.actionCategory !== 'CC_ROUTER' && t.actionCategory !== 'CHORD_MIRROR');
+  for (const t of ofType('CC_ROUTER')) addOverviewLabel(inputs, t.inputChannel || 1, transformerLabel(t) + ' (CC in)', 'tf');
+  for (const t of ofType('CC_ROUTER')) {
+    for (const rule of t.ccRoutes || []) {
+      for (let bit = 0; bit < 16; bit++) {
+        if ((Number(rule.outChannelMask) || 0) & (1 << bit)) addOverviewLabel(outputs, bit + 1, transformerLabel(t) + ' (CC out)', 'tf');
+      }
+    }
+  }
+  for (const t of ofType('CHORD_MIRROR')) addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + ' (Chord to Range)', 'tf');
+  for (const t of plain) addOverviewLabel(inputs, t.inputChannel || 1, transformerLabel(t), 'tf');
+  for (const type of ['NOTE_REMAP', 'CC_STRUM', 'PADCHORUS', 'CHORD_CTRL', 'NOTE_CC_CONVERT']) {
+    for (const t of ofType(type)) addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + OUTPUT_SUFFIX[type], 'tf');
+  }
+  for (const t of plain) {
+    if (t.passthroughEnabled && t.passthroughChannel) addOverviewLabel(outputs, t.passthroughChannel, transformerLabel(t) + ' Passthrough', 'pt');
+  }
+  return { inputs, outputs };
+}
+
+function overviewGridHtml(grid) {
+  let html = '';
+  for (let ch = 1; ch <= 16; ch++) {
+    const labels = grid[ch];
+    html += '<div class="ov-cell' + (labels.length ? '' : ' ov-empty') + '" data-ch="' + ch + '"><div class="ov-ch">CH ' + ch + '</div>';
+    for (const label of labels) html += '<div class="ov-label ov-' + label.kind + '">' + escHtml(label.text) + '</div>';
+    html += '</div>';
+  }
+  return html;
+}
+
+function renderChannelOverview() {
+  const overview = collectOverview();
+  $('overviewInputs').innerHTML = overviewGridHtml(overview.inputs);
+  $('overviewOutputs').innerHTML = overviewGridHtml(overview.outputs);
+}
+
+function buildOverview() {
+  renderRoutingTable();
+  renderChannelOverview();
+}
+
+function onRoutingChange(event) {
+  const el = event.target;
+  const field = el.dataset.field;
+  if (!field) return;
+  const isDevice = el.classList.contains('rt-dev');
+  if (el.dataset.scope === 'global') {
+    updateGlobal(field, el.value);
+  } else {
+    updateTransformer(Number(el.dataset.tid), field, isDevice ? el.value : parseInt(el.value, 10));
+    renderTransformers();
+  }
+  if (isDevice) buildOverview();
+}
+
+$('routingTable').addEventListener('change', onRoutingChange);

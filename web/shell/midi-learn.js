@@ -1,0 +1,40 @@
+/* One learn request runs at a time, page-wide. A session is
+   { key, kind, onNote(note) }; buttons carrying data-learn-key show "Cancel"
+   while their session runs, so a re-render keeps showing the running learn. */
+function beginMidiLearn(session, controllerIndex, padIndex) {
+  if (_midiLearnSession) cancelMidiLearn();
+  _midiLearnSession = session;
+  refreshLearnButtons();
+  sendRequest('midiLearnStart', { controllerIndex, padIndex });
+}
+
+function cancelMidiLearn() {
+  _midiLearnSession = null;
+  refreshLearnButtons();
+  sendRequest('midiLearnCancel');
+}
+
+function endMidiLearnQuietly() {
+  _midiLearnSession = null;
+  refreshLearnButtons();
+}
+
+function isLearning(key) { return !!_midiLearnSession && _midiLearnSession.key === key; }
+
+function toggleMidiLearn(session, controllerIndex, padIndex) {
+  if (isLearning(session.key)) cancelMidiLearn();
+  else beginMidiLearn(session, controllerIndex, padIndex);
+}
+
+function refreshLearnButtons() {
+  for (const btn of document.querySelectorAll('[data-learn-key]')) {
+    const active = isLearning(btn.dataset.learnKey);
+    btn.textContent = active ? 'Cancel' : btn.dataset.learnLabel;
+    btn.classList.toggle('learning', active);
+  }
+}
+
+function onMidiLearnEvent(payload) {
+  if (!_midiLearnSession || typeof payload.note !== 'number') return;
+  _midiLearnSession.onNote(payload.note);
+}

@@ -1,0 +1,387 @@
+const GLOBAL_FIELD_DEFAULTS = [
+  ['chordChannel', '1'], ['transposeChannel', '0'], ['latchMode', '1'], ['latchCC', '69'],
+  ['chordLatchChannel', '0'], ['chordPassthroughEnabled', 'false'], ['chordPassthroughChannel', '6'],
+  ['sustainPassthroughEnabled', 'false'], ['sustainPassthroughChannels', '0'], ['chordDebounceMs', '0'],
+  ['chordExpandEnabled', 'false'], ['chordExpandCC', '1'], ['chordExpandLiveUpdate', 'false'],
+  ['chordInputMinNote', '0'], ['chordInputMaxNote', '127'], ['chordInputOctaveShift', '0'],
+  ['rootDetectEnabled', 'false'], ['rootDetectChannel', '2'], ['rootDetectOctave', '2'],
+  ['rootDetectCCEnabled', 'false'], ['rootDetectCC', '0'], ['rootDetectCCChannel', '1'],
+  ['chordInputDevice', 'PadChorus'], ['transposeInputDevice', ''], ['chordPTDevice', 'PadChorus'],
+  ['rootDetectDevice', 'PadChorus'], ['strumDelay', '4'], ['gateDuration', '80'], ['safetyGate', '3000'],
+  ['boppadPTEnabled', 'false'], ['boppadPTChannel', '5'],
+  ['chordOutputEnabled', 'false'], ['chordOutputChannel', '6'], ['chordOutputSilenceGate', '5000'],
+  ['ccStrumEnabled', 'false'], ['ccStrumChannel', '1'], ['ccStrumCC', '1'], ['ccStrumDuration', '80'],
+  ['bassEnabled', 'false'], ['bassOutputChannel', '4'], ['bassOctave', '-1'],
+  ['bassNoteDuration', '500'], ['bassPedalDuration', '5000'],
+  ['looperEnabled', 'false'], ['chordLoopMode', 'OUTPUT'], ['frippertronicsDecay', '0'],
+  ['looperInputDevice', ''], ['looperInputChannel', '0']
+];
+
+let transformers = [];
+let nextId = 1;
+let noteMaps = [];
+let looperControls = [];
+let looperDoubleTaps = [];
+let dirty = false;
+let _lastSavedConfig = null;
+let __midiDevices = { inputs: [{ name: 'PadChorus', online: true }], outputs: [{ name: 'PadChorus', online: true }] };
+let _presets = [];
+let _selectedPreset = null;
+let selectedMapName = null;
+let chordEntryExpanded = false;
+let _midiLearnSession = null;
+let _fileDialogOpen = false;
+let activeTab = null;
+
+const THEMES = ['dark', 'light', 'hc'];
+const THEME_LABELS = { dark: '\u263D Dark', light: '\u2600 Light', hc: '\u25D1 HC' };
+const TAB_NAMES = ['transformers', 'routing', 'dashboard', 'maps', 'presets', 'looper', 'trace', 'about'];
+const NOTE_NAMES = ['C', 'C#', 'D', 'D#', 'E', 'F', 'F#', 'G', 'G#', 'A', 'A#', 'B'];
+
+function $(id) { return document.getElementById(id); }
+
+function escHtml(text) {
+  return String(text === undefined || text === null ? '' : text)
+    .replace(/&/g, '&amp;')
+    .replace(/</g, '&lt;')
+    .replace(/>/g, '&gt;')
+    .replace(/"/g, '&quot;')
+    .replace(/'/g, '&#39;');
+}
+
+function noteName(n) {
+  if (typeof n === 'string' && n.trim() !== '') n = Number(n);
+  if (typeof n !== 'number' || !Number.isInteger(n) || n < 0 || n > 127) return '';
+  return NOTE_NAMES[n % 12] + (Math.floor(n / 12) - 1);
+}
+
+/* A channel the configuration holds outside 1-16 (0 listens to nothing) is
+   offered as it is, so showing and saving it does not change it. */
+function chOptions(selected) {
+  const held = selected === '' || isMissing(selected) ? NaN : Number(selected);
+  const sel = Number.isInteger(held) ? held : 1;
+  let html = sel >= 1 && sel <= 16 ? '' : '<option value="' + sel + '" selected>Ch ' + sel + ' (none)</option>';
+  for (let ch = 1; ch <= 16; ch++) {
+    html += '<option value="' + ch + '"' + (ch === sel ? ' selected' : '') + '>Ch ' + ch + '</option>';
+  }
+  return html;
+}
+
+function deepCopy(value) { return JSON.parse(JSON.stringify(value)); }
+
+/* The native side injects window.__JUCE__.backend; without it (a page opened
+   outside the program) requests go nowhere and no events arrive. */
+function backend() {
+  return window.__JUCE__ && window.__JUCE__.backend ? window.__JUCE__.backend : null;
+}
+
+function sendRequest(name, payload) {
+  const b = backend();
+  if (b) b.emitEvent(name, payload || {});
+}
+
+function onPageEvent(name, handler) {
+  const b = backend();
+  if (b) b.addEventListener(name, (payload) => handler(payload || {}));
+}
+
+/* ---- global form: every global setting is a named hidden field holding text ---- */
+function buildGlobalForm() {
+  const form = $('globalForm');
+  for (const [name, value] of GLOBAL_FIELD_DEFAULTS) {
+    const input = document.createElement('input');
+    input.type = 'hidden';
+    input.name = name;
+    input.value = value;
+    form.appendChild(input);
+  }
+}
+
+function globalField(name) { return $('globalForm').elements.namedItem(name); }
+
+function gv(name) {
+  const field = globalField(name);
+  return field ? field.value : '';
+}
+
+/* A 0 the configuration holds is a value (latch off, a note of 0), never a
+   stand-in for the default. */
+function gi(name, def) {
+  const n = parseInt(gv(name), 10);
+  return Number.isNaN(n) ? def : n;
+}
+
+function gb(name) {
+  const field = globalField(name);
+  if (!field) return false;
+  if (field.type === 'checkbox') return field.checked;
+  return field.value === 'true' || field.value === '1';
+}
+
+function setField(name, value) {
+  const field = globalField(name);
+  if (field) field.value = String(value);
+}
+
+/* ---- dirty state, save and discard ---- */
+function markDirty() {
+  dirty = true;
+  $('saveBar').classList.add('visible');
+}
+
+function clearDirty() {
+  dirty = false;
+  $('saveBar').classList.remove('visible');
+}
+
+/* Until the program has sent its configuration the page holds only its empty
+   starting state; saving that would replace the live rig. */
+let configReceived = false;
+
+/* The transformer ids in the order of the last saved document, so that the
+   on/off switch can change that document alone. */
+let savedTransformerIds = [];
+
+/* What a save replaced: restored when the program rejects the document. */
+let pendingSave = null;
+
+function sendConfig(doc) {
+  pendingSave = { previous: _lastSavedConfig, previousIds: savedTransformerIds };
+  sendRequest('setConfig', { json: JSON.stringify(doc) });
+  _lastSavedConfig = deepCopy(doc);
+  savedTransformerIds = transformers.map((t) => t.id);
+}
+
+function saveConfig() {
+  if (!configReceived) return;
+  sendConfig(buildConfigJson());
+  clearDirty();
+  showSaveStatus('');
+}
+
+/* A rejected save leaves the page's edits in place and unsaved. */
+function onSaveResult(payload) {
+  if (payload.ok !== false) {
+    pendingSave = null;
+    return;
+  }
+  if (pendingSave) {
+    _lastSavedConfig = pendingSave.previous;
+    savedTransformerIds = pendingSave.previousIds;
+    pendingSave = null;
+  }
+  markDirty();
+  const reason = typeof payload.error === 'string' && payload.error !== '' ? ': ' + payload.error : '';
+  showSaveStatus('Not saved' + reason);
+}
+
+function showSaveStatus(text) {
+  const status = $('saveStatus');
+  status.textContent = text;
+  status.hidden = text === '';
+}
+
+function discardChanges() {
+  showConfirm('Discard unsaved changes and go back to the last saved settings?', () => {
+    if (_lastSavedConfig) applyConfigFromJson(deepCopy(_lastSavedConfig));
+    else sendRequest('getConfig');
+  });
+}
+
+function exportConfig() {
+  if (_fileDialogOpen) return;
+  holdFileDialogGuard(3000);
+  sendRequest('exportConfig', { json: JSON.stringify(buildConfigJson(), null, 2) });
+}
+
+function importConfig() {
+  if (_fileDialogOpen || !configReceived) return;
+  holdFileDialogGuard(10000);
+  sendRequest('importConfig');
+}
+
+function holdFileDialogGuard(ms) {
+  _fileDialogOpen = true;
+  setTimeout(() => { _fileDialogOpen = false; }, ms);
+}
+
+/* A number or text field commits its value when it loses the focus; a save
+   from the keyboard must include what is being typed, so the field commits
+   first and gets the focus back. */
+function commitFieldBeingTyped() {
+  const field = document.activeElement;
+  if (!field || !(field.tagName === 'INPUT' || field.tagName === 'TEXTAREA')) return;
+  field.blur();
+  if (document.contains(field)) field.focus();
+}
+
+/* ---- dialogs ---- */
+let _confirmHandlers = null;
+
+function showConfirm(message, onConfirm, onCancel) {
+  $('confirmMsg').textContent = message;
+  _confirmHandlers = { onConfirm, onCancel };
+  $('confirmOverlay').classList.add('visible');
+  $('confirmCancel').focus();
+}
+
+function closeConfirm(confirmed) {
+  const handlers = _confirmHandlers;
+  _confirmHandlers = null;
+  $('confirmOverlay').classList.remove('visible');
+  if (!handlers) return;
+  if (confirmed) handlers.onConfirm();
+  else if (handlers.onCancel) handlers.onCancel();
+}
+
+function showAlert(message) { window.alert(message); }
+
+/* ---- themes ---- */
+function storedTheme() {
+  let theme = null;
+  try { theme = window.localStorage.getItem('pc-theme'); } catch (e) { theme = null; }
+  return theme === 'light' || theme === 'hc' ? theme : 'dark';
+}
+
+function applyTheme(theme) {
+  document.body.classList.toggle('light', theme === 'light');
+  document.body.classList.toggle('hc', theme === 'hc');
+  $('themeBtn').textContent = THEME_LABELS[theme];
+  $('themeBtn').dataset.theme = theme;
+}
+
+function cycleTheme() {
+  const current = $('themeBtn').dataset.theme || 'dark';
+  const next = THEMES[(THEMES.indexOf(current) + 1) % THEMES.length];
+  try { window.localStorage.setItem('pc-theme', next); } catch (e) { /* storage unavailable: the theme still applies */ }
+  applyTheme(next);
+}
+
+/* ---- tabs ---- */
+function showTab(name) {
+  if (activeTab === 'trace' && name !== 'trace') sendRequest('midiTraceDisable');
+  activeTab = name;
+  for (const tab of document.querySelectorAll('.tab')) tab.classList.toggle('active', tab.dataset.tab === name);
+  for (const tabName of TAB_NAMES) $('panel-' + tabName).classList.toggle('active', tabName === name);
+  $('content').scrollTop = 0;
+  window.scrollTo(0, 0);
+  onTabOpened(name);
+}
+
+function onTabOpened(name) {
+  if (name === 'routing') {
+    sendRequest('getMidiDevices');
+    buildOverview();
+  } else if (name === 'dashboard') {
+    buildOverview();
+  } else if (name === 'maps') {
+    renderMapsPanel();
+  } else if (name === 'presets') {
+    sendRequest('listPresets');
+  } else if (name === 'looper') {
+    renderLooperPanel();
+  } else if (name === 'trace') {
+    startTraceView();
+  }
+}
+
+/* ---- keyboard shortcuts ---- */
+function onKeyDown(event) {
+  if (event.key === 'Escape' && _confirmHandlers) {
+    closeConfirm(false);
+    return;
+  }
+  if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
+  const key = event.key.toLowerCase();
+  if (key === 's') {
+    event.preventDefault();
+    commitFieldBeingTyped();
+    saveConfig();
+  } else if (key === 'p') {
+    event.preventDefault();
+    sendRequest('panic');
+  }
+}
+
+/* ---- page events ---- */
+function onConfigEvent(payload) {
+  if (typeof payload.config !== 'string') return;
+  let doc;
+  try { doc = JSON.parse(payload.config); } catch (e) { return; }
+  if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return;
+  applyConfigFromJson(doc);
+  if (!configReceived) {
+    configReceived = true;
+    document.documentElement.classList.remove('loading');
+    $('loadingNote').hidden = true;
+  }
+}
+
+function onDevicesEvent(payload) {
+  if (typeof payload.devices === 'string') {
+    try {
+      const list = JSON.parse(payload.devices);
+      if (list && typeof list === 'object') __midiDevices = list;
+    } catch (e) { /* a garbled list keeps the previous one */ }
+  }
+  buildOverview();
+}
+
+function registerPageEvents() {
+  onPageEvent('padchorus-config', onConfigEvent);
+  onPageEvent('padchorus-save-result', onSaveResult);
+  onPageEvent('padchorus-devices', onDevicesEvent);
+  onPageEvent('padchorus-device-change', () => sendRequest('getMidiDevices'));
+  onPageEvent('padchorus-presets', (p) => onPresetsEvent(p));
+  onPageEvent('padchorus-map-imported', (p) => onMapImported(p));
+  onPageEvent('padchorus-midi-trace', (p) => onMidiTrace(p));
+  onPageEvent('padchorus-midi-learn', onMidiLearnEvent);
+  onPageEvent('padchorus-pad-activity', onPadActivity);
+}
+
+/* The engine stores names in 24-byte fields (23 UTF-8 bytes and a zero):
+   maxlength counts characters, so "Größe" and emoji would be cut by the
+   engine mid-character. Fields with maxlength 23 are held to 23 bytes here,
+   cut on a character boundary as the musician types. */
+const NAME_BYTES = 23;
+
+function utf8Bytes(text) { return new TextEncoder().encode(text).length; }
+
+function cutToBytes(text, limit) {
+  let out = '';
+  for (const ch of text) {
+    if (utf8Bytes(out + ch) > limit) break;
+    out += ch;
+  }
+  return out;
+}
+
+function holdNameToBytes(event) {
+  const field = event.target;
+  if (field.tagName !== 'INPUT' || field.getAttribute('maxlength') !== String(NAME_BYTES)) return;
+  if (utf8Bytes(field.value) <= NAME_BYTES) return;
+  field.value = cutToBytes(field.value, NAME_BYTES);
+}
+
+function wireShell() {
+  document.addEventListener('input', holdNameToBytes, true);
+  $('themeBtn').addEventListener('click', cycleTheme);
+  $('importBtn').addEventListener('click', importConfig);
+  $('exportBtn').addEventListener('click', exportConfig);
+  $('saveBtn').addEventListener('click', saveConfig);
+  $('discardBtn').addEventListener('click', discardChanges);
+  $('confirmOk').addEventListener('click', () => closeConfirm(true));
+  $('confirmCancel').addEventListener('click', () => closeConfirm(false));
+  $('addTransformerBtn').addEventListener('click', addTransformer);
+  for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => showTab(tab.dataset.tab));
+  document.addEventListener('keydown', onKeyDown);
+}
+
+function onDocumentLoaded() {
+  showTab('transformers');
+  const icon = $('aboutIcon');
+  icon.src = '/icon.png';
+  icon.classList.add('shown');
+  sendRequest('getConfig');
+  sendRequest('getMidiDevices');
+}

@@ -1,0 +1,9 @@
+buildGlobalForm();
+applyTheme(storedTheme());
+registerPageEvents();
+wireShell();
+wireTransformerList();
+renderTransformers();
+renderChordEntry();
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', onDocumentLoaded);
+else onDocumentLoaded();
