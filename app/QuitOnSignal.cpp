@@ -28,7 +28,9 @@ QuitOnSignal::QuitOnSignal() {
         char byte = 0;
         while (read(signalPipe[0], &byte, 1) > 0) {
         }
-        QCoreApplication::quit();
+        // exit(), not quit(): quit() first asks every window to close, and a window that
+        // only hides on close would veto it.
+        QCoreApplication::exit(0);
     });
     struct sigaction action {};
     action.sa_handler = &forwardSignal;

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "DesktopProgram.h"
 #include "QuitOnSignal.h"
 #include "config/ConfigPaths.h"
 #include "config/ConfigStorage.h"
@@ -12,11 +13,16 @@ using namespace padchorus;
 
 namespace {
 
-// Until the desktop shell exists the program always runs headless; --headless stays the
-// documented way to ask for it so scripts keep working once the shell arrives.
-bool parseArguments(int argc, char** argv) {
+struct ProgramOptions {
+    bool headless = false;
+};
+
+bool parseArguments(int argc, char** argv, ProgramOptions& options) {
     for (int index = 1; index < argc; ++index) {
-        if (std::strcmp(argv[index], "--headless") == 0) continue;
+        if (std::strcmp(argv[index], "--headless") == 0) {
+            options.headless = true;
+            continue;
+        }
         std::fprintf(stderr, "padchorus: unknown option '%s'\nusage: padchorus [--headless]\n",
                      argv[index]);
         return false;
@@ -32,10 +38,7 @@ void printSaveFailure(const std::string& error) {
     std::fprintf(stderr, "padchorus: %s\n", error.c_str());
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (!parseArguments(argc, argv)) return 2;
+int runHeadless(int argc, char** argv) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName("PadChorus");
     QCoreApplication::setApplicationVersion(PADCHORUS_VERSION);
@@ -52,4 +55,12 @@ int main(int argc, char** argv) {
     const int result = app.exec();
     engine.stop();
     return result;
+}
+}  // namespace
+
+int main(int argc, char** argv) {
+    ProgramOptions options;
+    if (!parseArguments(argc, argv, options)) return 2;
+    if (options.headless || !isDisplayAvailable()) return runHeadless(argc, argv);
+    return runDesktopProgram(argc, argv);
 }

@@ -24,7 +24,8 @@ namespace padchorus {
 enum class ConfigLoadResult : uint8_t {
     NoFile,      // first start: defaults in force, nothing written
     Loaded,      // the file was read over the defaults
-    LoadFailed,  // empty, unreadable or not JSON: defaults in force, file left alone; alert
+    LoadFailed,  // empty, unreadable or not JSON: defaults in force, file left alone but
+                 // copied beside it first (unreadableConfigCopyPath); alert
 };
 
 ConfigLoadResult loadConfigAtStart(Config& config);
@@ -47,5 +48,9 @@ struct ConfigLoadAlert {
 
 // The warning shown once when loadConfigAtStart returns LoadFailed; names the real path.
 ConfigLoadAlert configLoadAlert();
+
+// The copy kept of the configuration file as it is now ("config.json.unreadable", numbered
+// when an earlier copy holds something else); empty when there is none.
+QString unreadableConfigCopyPath();
 
 }  // namespace padchorus

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace padchorus {
+
+// The desktop program: one instance per session, tray icon, splash and configuration window.
+// Returns the process's exit status; 0 also when another instance already runs.
+int runDesktopProgram(int argc, char** argv);
+
+// True when a graphical session can be reached (a display, or a Qt platform chosen outright);
+// without one the program runs headless.
+bool isDisplayAvailable();
+
+}  // namespace padchorus

@@ -1,0 +1,120 @@
+#include "PadChorusApp.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+
+#include "config/ConfigStorage.h"
+#include "engine/MidiEngine.h"
+#include "ui/AutostartEntry.h"
+#include "ui/Logo.h"
+#include "ui/SplashComponent.h"
+#include "ui/TrayIcon.h"
+#include "ui/UpdateChecker.h"
+#include "ui/UpdatePrompt.h"
+#include "ui/window/ConfigWindow.h"
+
+namespace padchorus {
+
+PadChorusApp::PadChorusApp(PortSystemFactory ports) : ports_(std::move(ports)) {}
+
+PadChorusApp::~PadChorusApp() {
+    shutdown();
+}
+
+QString PadChorusApp::getApplicationName() {
+    return QStringLiteral("PadChorus");
+}
+
+QString PadChorusApp::getApplicationVersion() {
+    return QStringLiteral(PADCHORUS_VERSION);
+}
+
+void PadChorusApp::initialise() {
+    std::srand(static_cast<unsigned>(QDateTime::currentSecsSinceEpoch()));
+    engine_.reset();
+    engine_ = std::make_unique<MidiEngine>(ports_());
+    engine_->setOnConfigLoadError([this] { showConfigLoadAlert(); });
+    engine_->start();
+    SplashComponent::showSplash();
+    createUpdateCheckerAndTray();
+    openConfigWindow();
+}
+
+void PadChorusApp::shutdown() {
+    destroyUpdateCheckerAndTray();
+    configWindow_.reset();
+    if (engine_) engine_->stop();
+    engine_.reset();
+    delete configLoadAlert_;
+}
+
+void PadChorusApp::openConfigWindow() {
+    if (!engine_) return;
+    if (!configWindow_) configWindow_ = std::make_unique<ConfigWindow>(*engine_);
+    configWindow_->showAndBringToFront();
+}
+
+void PadChorusApp::panic() {
+    if (engine_) engine_->panic();
+}
+
+void PadChorusApp::systemRequestedQuit() {
+    // exit(), not quit(): quit() first asks every window to close, and a window that only
+    // hides on close would veto the quit.
+    QCoreApplication::exit(0);
+}
+
+void PadChorusApp::anotherInstanceStarted() {
+    openConfigWindow();
+}
+
+void PadChorusApp::createUpdateCheckerAndTray() {
+    autostart_ = std::make_unique<AutostartEntry>(QCoreApplication::applicationFilePath());
+    updatePrompt_ = std::make_unique<UpdatePrompt>(getApplicationVersion());
+    updateChecker_ = std::make_unique<UpdateChecker>(
+        QStringLiteral(PADCHORUS_APPCAST_URL), getApplicationVersion(),
+        [this](const UpdateChecker::Result& result, bool withUserInterface) {
+            updatePrompt_->show(result, withUserInterface);
+        });
+    updateChecker_->init();
+
+    TrayIcon::Callbacks callbacks;
+    callbacks.onOpenConfig = [this] { openConfigWindow(); };
+    callbacks.isStartingWithDesktop = [this] { return autostart_->isEnabled(); };
+    callbacks.onStartWithDesktop = [this](bool enabled) { autostart_->setEnabled(enabled); };
+    callbacks.onCheckForUpdates = [this] { updateChecker_->checkWithUserInterface(); };
+    callbacks.onPanic = [this] { panic(); };
+    callbacks.onQuit = [this] { systemRequestedQuit(); };
+    trayIcon_ = std::make_unique<TrayIcon>(std::move(callbacks));
+
+    if (!TrayIcon::isTrayAvailable() && !trayMissingReported_) {
+        trayMissingReported_ = true;
+        std::fprintf(stderr,
+                     "padchorus: this desktop shows no system tray icons; start padchorus "
+                     "again to bring back its window\n");
+    }
+}
+
+void PadChorusApp::destroyUpdateCheckerAndTray() {
+    if (updateChecker_) updateChecker_->cleanup();
+    updateChecker_.reset();
+    trayIcon_.reset();
+    updatePrompt_.reset();
+    autostart_.reset();
+}
+
+void PadChorusApp::showConfigLoadAlert() {
+    const ConfigLoadAlert alert = padchorus::configLoadAlert();
+    delete configLoadAlert_;
+    configLoadAlert_ = new QMessageBox(QMessageBox::Warning, alert.title, alert.text);
+    configLoadAlert_->addButton(alert.button, QMessageBox::AcceptRole);
+    configLoadAlert_->setAttribute(Qt::WA_DeleteOnClose);
+    configLoadAlert_->setWindowModality(Qt::NonModal);
+    configLoadAlert_->setWindowIcon(logoIcon());
+    configLoadAlert_->show();
+}
+
+}  // namespace padchorus

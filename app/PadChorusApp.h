@@ -1,0 +1,71 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QString>
+#include <functional>
+#include <memory>
+
+namespace padchorus {
+
+class AutostartEntry;
+class ConfigWindow;
+class MidiEngine;
+class MidiPortSystem;
+class TrayIcon;
+class UpdateChecker;
+class UpdatePrompt;
+
+// The desktop program: owns the MIDI engine and the configuration window, shows the splash,
+// sets up the update checks and the tray icon, and tears all of it down in a fixed order.
+// Runs inside a QApplication; everything here is called on the message thread.
+class PadChorusApp {
+public:
+    using PortSystemFactory = std::function<std::unique_ptr<MidiPortSystem>()>;
+
+    // ports: the MIDI backend the engine gets at every initialise (tests pass a fake one).
+    explicit PadChorusApp(PortSystemFactory ports);
+    ~PadChorusApp();
+    PadChorusApp(const PadChorusApp&) = delete;
+    PadChorusApp& operator=(const PadChorusApp&) = delete;
+
+    static QString getApplicationName();
+    static QString getApplicationVersion();
+
+    // Engine created and started, splash, update checks and tray icon, configuration window.
+    void initialise();
+    // Update checks and tray icon, configuration window, engine stop, engine. Safe to call
+    // twice and without initialise.
+    void shutdown();
+
+    void openConfigWindow();
+    void panic();
+    // Ends the message loop; the caller of exec() then runs shutdown.
+    void systemRequestedQuit();
+    // Another padchorus was started: show the window, which may be the only way back to it
+    // on a desktop without a tray.
+    void anotherInstanceStarted();
+
+    MidiEngine* engine() const { return engine_.get(); }
+    ConfigWindow* configWindow() const { return configWindow_.get(); }
+    TrayIcon* trayIcon() const { return trayIcon_.get(); }
+    UpdatePrompt* updatePrompt() const { return updatePrompt_.get(); }
+    QMessageBox* configLoadAlert() const { return configLoadAlert_; }
+
+private:
+    void createUpdateCheckerAndTray();
+    void destroyUpdateCheckerAndTray();
+    void showConfigLoadAlert();
+
+    PortSystemFactory ports_;
+    std::unique_ptr<MidiEngine> engine_;
+    std::unique_ptr<ConfigWindow> configWindow_;
+    std::unique_ptr<AutostartEntry> autostart_;
+    std::unique_ptr<UpdatePrompt> updatePrompt_;
+    std::unique_ptr<UpdateChecker> updateChecker_;
+    std::unique_ptr<TrayIcon> trayIcon_;
+    QPointer<QMessageBox> configLoadAlert_;
+    bool trayMissingReported_ = false;
+};
+
+}  // namespace padchorus

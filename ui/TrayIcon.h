@@ -1,0 +1,48 @@
+#pragma once
+
+#include <QMenu>
+#include <QSystemTrayIcon>
+#include <functional>
+
+class QAction;
+
+namespace padchorus {
+
+// The program's presence on the desktop: the logo in the system tray with the tooltip
+// "PadChorus" and one menu for a left or a right click. The menu and its actions exist whether
+// or not the desktop shows a tray, so they can be reached (and tested) without one.
+// Message thread; every callback runs there.
+class TrayIcon {
+public:
+    struct Callbacks {
+        std::function<void()> onOpenConfig;
+        std::function<bool()> isStartingWithDesktop;
+        std::function<void(bool)> onStartWithDesktop;
+        std::function<void()> onCheckForUpdates;
+        std::function<void()> onPanic;
+        std::function<void()> onQuit;
+    };
+
+    explicit TrayIcon(Callbacks callbacks);
+    ~TrayIcon();
+    TrayIcon(const TrayIcon&) = delete;
+    TrayIcon& operator=(const TrayIcon&) = delete;
+
+    // False when the desktop offers no system tray (the icon is then never seen).
+    static bool isTrayAvailable();
+
+    QMenu& menu() { return menu_; }
+    const QSystemTrayIcon& icon() const { return icon_; }
+
+private:
+    void buildMenu();
+    QAction* addItem(const QString& text, const std::function<void()>& action);
+    void showMenuAt(const QPoint& position);
+
+    Callbacks callbacks_;
+    QMenu menu_;
+    QAction* startWithDesktop_ = nullptr;
+    QSystemTrayIcon icon_;
+};
+
+}  // namespace padchorus
