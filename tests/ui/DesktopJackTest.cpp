@@ -29,10 +29,8 @@ protected:
         app_->initialise();
         probe_ = std::make_unique<JackProbe>("PadChorusProbe", false);
         ASSERT_TRUE(probe_->ok());
-        const std::string programIn =
-            probe_->findPort("^PadChorus[^:]*:PadChorus$", JackPortIsInput);
-        const std::string programOut =
-            probe_->findPort("^PadChorus[^:]*:PadChorus$", JackPortIsOutput);
+        const std::string programIn = probe_->findPort("^PadChorus:in$", JackPortIsInput);
+        const std::string programOut = probe_->findPort("^PadChorus:out$", JackPortIsOutput);
         ASSERT_TRUE(probe_->connect(probe_->outputPort(), programIn));
         ASSERT_TRUE(probe_->connect(programOut, probe_->inputPort()));
     }
