@@ -295,6 +295,18 @@ describe('pads', () => {
     await ed.close();
   });
 
+  test('the pad action list offers only what the engine plays, and a stored PASSTHROUGH pad shows None and is saved as it was', async () => {
+    const ed = await h.open({ config: withControllers([controller({ pads: [pad('A', 36, 'PASSTHROUGH')] })]) });
+    const select = padRow(await ed.openCard(0), 0).locator('[data-act="pad-action"]');
+    const labels = await select.locator('option').allInnerTexts();
+    assert.equal(labels.includes('Pass Through'), false);
+    assert.equal(labels[0], '\u2014 None \u2014');
+    assert.equal(await select.locator('option:checked').innerText(), '\u2014 None \u2014');
+    await ed.page.keyboard.press('Control+s');
+    assert.equal((await ed.lastSetConfig()).controllers[0].pads[0].action, 'PASSTHROUGH');
+    await ed.close();
+  });
+
   test('Velocity Strum shows "n/a" as its alternate after the next re-render, and clearing an action clears the alternate', async () => {
     const ed = await h.open({ config: withControllers([controller({ pads: [pad('A', 36, 'POSITION', { position: 1, alternate: 3 })] })]) });
     let row = padRow(await ed.openCard(0), 0);
