@@ -139,11 +139,11 @@ test('timing numbers on the Routing panel mark the page dirty and reach the docu
   await ed.tab('routing');
   assert.equal(await ed.page.locator('[data-timing="strumDelay"]').inputValue(), String(defaults.strumDelayMs));
   await ed.page.locator('[data-timing="strumDelay"]').fill('12');
-  await ed.page.locator('[data-timing="bassPedalDuration"]').fill('40000');
+  await ed.page.locator('[data-timing="bassPedalDuration"]').fill('20000');
   assert.ok(await ed.saveBarVisible());
   const doc = await ed.buildConfig();
   assert.equal(doc.strumDelayMs, 12);
-  assert.equal(doc.bass.pedalDurationMs, 40000);
+  assert.equal(doc.bass.pedalDurationMs, 20000);
   await ed.loadConfig({ ...defaults, strumDelayMs: 7 });
   assert.equal(await ed.page.locator('[data-timing="strumDelay"]').inputValue(), '7');
   await ed.close();

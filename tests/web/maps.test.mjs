@@ -181,7 +181,7 @@ test('entries sort by label and by note, move by dragging the row but not from a
   await ed.page.locator('#mapEditor .map-label').nth(1).dragTo(ed.page.locator('#mapEditor .map-row').nth(0));
   assert.deepEqual(await order(), [38, 42, 36]);
   await ed.page.locator('#mapEditor .map-note').nth(1).fill('200');
-  assert.equal((await userMaps(ed))[0].entries[1].note, 0);
+  assert.equal((await userMaps(ed))[0].entries[1].note, 42, 'a note of 200 is refused');
   await ed.page.locator('#mapEditor .map-note').nth(1).fill('61');
   assert.equal(await ed.page.locator('#mapEditor .note-name').nth(1).innerText(), 'C#4');
   await ed.page.locator('#mapEditor .map-del-row').nth(0).click();

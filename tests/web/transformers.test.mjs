@@ -295,6 +295,18 @@ describe('pads', () => {
     await ed.close();
   });
 
+  test('the pad action list offers only what the engine plays, and a stored PASSTHROUGH pad shows None and is saved as it was', async () => {
+    const ed = await h.open({ config: withControllers([controller({ pads: [pad('A', 36, 'PASSTHROUGH')] })]) });
+    const select = padRow(await ed.openCard(0), 0).locator('[data-act="pad-action"]');
+    const labels = await select.locator('option').allInnerTexts();
+    assert.equal(labels.includes('Pass Through'), false);
+    assert.equal(labels[0], '\u2014 None \u2014');
+    assert.equal(await select.locator('option:checked').innerText(), '\u2014 None \u2014');
+    await ed.page.keyboard.press('Control+s');
+    assert.equal((await ed.lastSetConfig()).controllers[0].pads[0].action, 'PASSTHROUGH');
+    await ed.close();
+  });
+
   test('Velocity Strum shows "n/a" as its alternate after the next re-render, and clearing an action clears the alternate', async () => {
     const ed = await h.open({ config: withControllers([controller({ pads: [pad('A', 36, 'POSITION', { position: 1, alternate: 3 })] })]) });
     let row = padRow(await ed.openCard(0), 0);
@@ -328,10 +340,10 @@ describe('pads', () => {
     await ed.close();
   });
 
-  test('the note name follows the note number as it is typed', async () => {
+  test('the note name follows the note number as it is typed, and a number out of range changes nothing', async () => {
     const ed = await h.open({ config: defaultConfig });
     const row = padRow(await ed.openCard(1), 0);
-    for (const [typed, name] of [['60', 'C4'], ['0', 'C-1'], ['127', 'G9'], ['128', ''], ['', '']]) {
+    for (const [typed, name] of [['60', 'C4'], ['0', 'C-1'], ['127', 'G9'], ['128', 'G9'], ['', '']]) {
       await row.locator('[data-act="pad-note"]').fill(typed);
       assert.equal(await row.locator('.note-name').textContent(), name, typed);
     }
@@ -490,7 +502,7 @@ describe('fields', () => {
     await ed.close();
   });
 
-  test('the phrase timeout appears only with a phrase pad and falls back to 800', async () => {
+  test('the phrase timeout appears only with a phrase pad, starts at 800 and refuses a value below 100', async () => {
     const ed = await h.open({ config: withControllers([controller({ pads: [pad('A', 36, 'UP')] })]) });
     let card = await ed.openCard(0);
     await card.locator('details.advanced summary').click();
@@ -502,12 +514,15 @@ describe('fields', () => {
     assert.equal(await timeout.inputValue(), '800');
     await timeout.fill('1500');
     assert.equal(await ed.state(() => transformers[0].bassPhraseTimeoutMs), 1500);
-    await timeout.fill('50');
-    assert.equal(await ed.state(() => transformers[0].bassPhraseTimeoutMs), 800);
+    await timeout.press('Tab');
+    await ed.card(0).locator('[data-act="phrase-timeout"]').fill('50');
+    await ed.card(0).locator('[data-act="phrase-timeout"]').press('Tab');
+    assert.equal(await ed.state(() => transformers[0].bassPhraseTimeoutMs), 1500);
+    assert.equal(await ed.card(0).locator('[data-act="phrase-timeout"]').inputValue(), '1500');
     await ed.close();
   });
 
-  test('BopPad zone decoding sets CC 20 when ticked, 0 when unticked, and an invalid CC becomes 1', async () => {
+  test('BopPad zone decoding sets CC 20 when ticked, 0 when unticked, and a CC above 127 is refused', async () => {
     const ed = await h.open({ config: withControllers([controller({ inputMapName: 'BopPad', zoneCC: 20 })]) });
     const card = await ed.openCard(0);
     await card.locator('details.advanced summary').click();
@@ -517,7 +532,8 @@ describe('fields', () => {
     await ed.card(0).locator('[data-act="zone-toggle"]').check();
     assert.equal(await ed.state(() => transformers[0].zoneCC), 20);
     await ed.card(0).locator('[data-act="zone-cc"]').fill('300');
-    assert.equal(await ed.state(() => transformers[0].zoneCC), 1);
+    await ed.card(0).locator('[data-act="zone-cc"]').press('Tab');
+    assert.equal(await ed.state(() => transformers[0].zoneCC), 20);
     await ed.close();
   });
 

@@ -363,8 +363,54 @@ function holdNameToBytes(event) {
   field.value = cutToBytes(field.value, NAME_BYTES);
 }
 
+/* A number the engine cannot hold (a note of 200, a channel of 999, -5)
+   would be stored wrapped or cut, so it never reaches the panels: while it
+   is typed nothing is committed, and when the field is left it goes back to
+   the value it had when the musician entered it, with a message. */
+const numberBeforeEdit = new WeakMap();
+
+function isRangedNumber(field) {
+  return field.tagName === 'INPUT' && field.type === 'number' && (field.min !== '' || field.max !== '');
+}
+
+function outOfRange(field) {
+  return field.value !== '' && (field.validity.rangeUnderflow || field.validity.rangeOverflow);
+}
+
+function rememberNumber(event) {
+  const field = event.target;
+  if (isRangedNumber(field) && !outOfRange(field)) numberBeforeEdit.set(field, field.value);
+}
+
+function refuseOutOfRangeNumber(event) {
+  const field = event.target;
+  if (!isRangedNumber(field) || !outOfRange(field)) return;
+  event.stopImmediatePropagation();
+  if (event.type !== 'change') return;
+  const refused = field.value;
+  const previous = numberBeforeEdit.has(field) ? numberBeforeEdit.get(field) : '';
+  field.value = previous;
+  showNotice(refused + ' is outside ' + field.min + '\u2013' + field.max + ' and was not accepted' +
+    (previous === '' ? '.' : '; the value stays ' + previous + '.'));
+  field.dispatchEvent(new Event('input', { bubbles: true }));
+  field.dispatchEvent(new Event('change', { bubbles: true }));
+}
+
+let noticeTimer = null;
+
+function showNotice(text) {
+  const notice = $('pageNotice');
+  notice.textContent = text;
+  notice.hidden = false;
+  clearTimeout(noticeTimer);
+  noticeTimer = setTimeout(() => { notice.hidden = true; }, 8000);
+}
+
 function wireShell() {
   document.addEventListener('input', holdNameToBytes, true);
+  document.addEventListener('focusin', rememberNumber, true);
+  document.addEventListener('input', refuseOutOfRangeNumber, true);
+  document.addEventListener('change', refuseOutOfRangeNumber, true);
   $('themeBtn').addEventListener('click', cycleTheme);
   $('importBtn').addEventListener('click', importConfig);
   $('exportBtn').addEventListener('click', exportConfig);

@@ -3,8 +3,10 @@ const TYPES = [
   ['PADCHORUS', 'Strummer'], ['NOTE_REMAP', 'Note Remap'], ['CC_STRUM', 'CC Strum'], ['CC_ROUTER', 'CC Router'],
   ['CHORD_MIRROR', 'Chord to Range'], ['CHORD_CTRL', 'Chord Controller'], ['NOTE_CC_CONVERT', 'Note/CC Convert']
 ];
+/* The engine has no pass-through pad action: a stored PASSTHROUGH plays
+   nothing, so it is not offered and such a pad shows "None". */
 const PAD_ACTIONS = [
-  ['', '\u2014 None \u2014'], ['PASSTHROUGH', 'Pass Through'],
+  ['', '\u2014 None \u2014'],
   ['POSITION_1', 'Chord Note 1'], ['POSITION_2', 'Chord Note 2'], ['POSITION_3', 'Chord Note 3'],
   ['POSITION_4', 'Chord Note 4'], ['POSITION_5', 'Chord Note 5'], ['POSITION_6', 'Chord Note 6'],
   ['POSITION_7', 'Chord Note 7'], ['PLAY_ALL', 'Play All'], ['UPSTROKE_ALL', 'Upstroke All'],

@@ -1,0 +1,92 @@
+// Numbers the engine cannot hold are refused where they are typed, with a
+// message, instead of being saved and wrapped by the program.
+import { test, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { startHarness, readFixture } from './harness.mjs';
+
+let h;
+let defaults;
+before(async () => {
+  h = await startHarness();
+  defaults = await readFixture('default-config.json');
+});
+after(() => h.stop());
+
+const pedal = { isCC: true, channel: 16, number: 64, action: 'STOP' };
+
+const CASES = [
+  {
+    what: 'a looper trigger number of 200',
+    config: { looperEnabled: true, looperControls: [pedal] },
+    tab: 'looper',
+    field: '#looperRows tr[data-idx] .lp-number',
+    typed: '200',
+    kept: '64',
+    saved: (doc) => doc.looperControls[0].number,
+    expected: 64,
+  },
+  {
+    what: 'a strum delay of 999 ms',
+    config: { strumDelayMs: 12 },
+    tab: 'routing',
+    field: 'input[data-timing="strumDelay"]',
+    typed: '999',
+    kept: '12',
+    saved: (doc) => doc.strumDelayMs,
+    expected: 12,
+  },
+  {
+    what: 'a looper trigger number of -5',
+    config: { looperEnabled: true, looperControls: [pedal] },
+    tab: 'looper',
+    field: '#looperRows tr[data-idx] .lp-number',
+    typed: '-5',
+    kept: '64',
+    saved: (doc) => doc.looperControls[0].number,
+    expected: 64,
+  },
+];
+
+for (const c of CASES) {
+  test(`${c.what} is refused with a message and the saved document keeps the old value`, async () => {
+    const ed = await h.open({ config: { ...defaults, ...c.config } });
+    await ed.tab(c.tab);
+    const field = ed.page.locator(c.field).first();
+    await field.click();
+    await field.fill(c.typed);
+    await ed.page.keyboard.press('Tab');
+    assert.equal(await field.inputValue(), c.kept);
+    const notice = ed.page.locator('#pageNotice');
+    assert.equal(await notice.isVisible(), true);
+    assert.match(await notice.innerText(), new RegExp('^' + c.typed + ' is outside .* not accepted; the value stays ' + c.kept));
+    await ed.page.keyboard.press('Control+s');
+    assert.equal(c.saved(await ed.lastSetConfig()), c.expected);
+    await ed.close();
+  });
+}
+
+test('Ctrl+S while an out-of-range number is being typed refuses it and saves the value it had', async () => {
+  const ed = await h.open({ config: { ...defaults, looperEnabled: true, looperControls: [pedal] } });
+  await ed.tab('looper');
+  const field = ed.page.locator('#looperRows tr[data-idx] .lp-number').first();
+  await field.click();
+  await field.press('Control+a');
+  await ed.page.keyboard.type('300');
+  await ed.page.keyboard.press('Control+s');
+  assert.equal(await field.inputValue(), '64');
+  assert.match(await ed.page.locator('#pageNotice').innerText(), /^300 is outside 0.127/);
+  assert.equal((await ed.lastSetConfig()).looperControls[0].number, 64);
+  await ed.close();
+});
+
+test('a number inside its range is taken as typed and no message shows', async () => {
+  const ed = await h.open({ config: { ...defaults, looperEnabled: true, looperControls: [pedal] } });
+  await ed.tab('looper');
+  const field = ed.page.locator('#looperRows tr[data-idx] .lp-number').first();
+  await field.fill('127');
+  await ed.page.keyboard.press('Tab');
+  assert.equal(await ed.page.locator('#pageNotice').isVisible(), false);
+  await ed.page.keyboard.press('Control+s');
+  assert.equal((await ed.lastSetConfig()).looperControls[0].number, 127);
+  await ed.close();
+});
