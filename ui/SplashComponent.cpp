@@ -21,6 +21,8 @@ SplashComponent::SplashComponent()
     setFocusPolicy(Qt::NoFocus);
     setFixedSize(kSize, kSize);
     timer_->setSingleShot(true);
+    // A coarse timer may fire 5 % early, cutting the time the logo is fully shown.
+    timer_->setTimerType(Qt::PreciseTimer);
     connect(timer_, &QTimer::timeout, this, &SplashComponent::timerCallback);
 }
 

@@ -7,8 +7,8 @@
 namespace padchorus::test {
 namespace {
 
-QByteArray sourceFile(const char* name) {
-    QFile file(QStringLiteral(PADCHORUS_SOURCE_DIR "/web/") + name);
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -19,7 +19,7 @@ TEST(PageResources, theRootAndTheEditorPathServeThePageWithTheVersionFilledIn) {
         EXPECT_EQ(resource->mimeType, "text/html; charset=utf-8");
         EXPECT_TRUE(resource->bytes.contains("v" PADCHORUS_VERSION "<")) << path;
         EXPECT_FALSE(resource->bytes.contains("__PADCHORUS_VERSION__")) << path;
-        EXPECT_EQ(resource->bytes.size(), sourceFile("config.html").size() +
+        EXPECT_EQ(resource->bytes.size(), fileBytes(QStringLiteral(PADCHORUS_WEB_PAGE)).size() +
                                               qsizetype(sizeof(PADCHORUS_VERSION)) -
                                               qsizetype(sizeof("__PADCHORUS_VERSION__")));
     }
@@ -31,7 +31,7 @@ TEST(PageResources, theIconIsTheLogoByteForByteOnEveryRequest) {
     ASSERT_TRUE(first.has_value());
     ASSERT_TRUE(second.has_value());
     EXPECT_EQ(first->mimeType, "image/png");
-    EXPECT_EQ(first->bytes, sourceFile("icon.png"));
+    EXPECT_EQ(first->bytes, fileBytes(QStringLiteral(PADCHORUS_SOURCE_DIR "/web/icon.png")));
     EXPECT_EQ(first->bytes, second->bytes);
 }
 
