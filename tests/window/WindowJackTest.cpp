@@ -8,7 +8,7 @@
 #include "PageDriver.h"
 #include "TempConfigHome.h"
 #include "engine/MidiEngine.h"
-#include "engine/RtMidiPorts.h"
+#include "engine/jack/JackMidiPorts.h"
 #include "ui/window/ConfigWindow.h"
 
 namespace padchorus::test {
@@ -25,12 +25,11 @@ protected:
             GTEST_SKIP() << "needs a JACK server: run through scripts/with-jack";
         }
         TempConfigHome::SetUp();
-        engine_ = std::make_unique<MidiEngine>(createRtMidiPorts("jack"));
+        engine_ = std::make_unique<MidiEngine>(createJackMidiPorts());
         engine_->start();
         player_ = std::make_unique<JackProbe>("PadChorusPlayer", false);
         ASSERT_TRUE(player_->ok());
-        const std::string engineIn =
-            player_->findPort("^PadChorus[^:]*:PadChorus$", JackPortIsInput);
+        const std::string engineIn = player_->findPort("^PadChorus:in$", JackPortIsInput);
         ASSERT_FALSE(engineIn.empty());
         ASSERT_TRUE(player_->connect(player_->outputPort(), engineIn));
         window_ = std::make_unique<ConfigWindow>(*engine_);
