@@ -1,3 +1,6 @@
+/* The configuration holds 8 triggers and 8 double taps. */
+const MAX_LOOPER_CONTROLS = 8;
+const MAX_LOOPER_DOUBLE_TAPS = 8;
 const LOOPER_ACTIONS = ['NONE', 'RECORD_TOGGLE', 'STOP', 'CLEAR', 'UNDO', 'TRANSPOSE_TOGGLE', 'PANIC', 'FRIPPERTRONICS_TOGGLE'];
 
 function looperActionLabel(action) { return action === 'NONE' ? '-- none --' : action.replace(/_/g, ' '); }
@@ -76,10 +79,20 @@ function movePedal(control, change) {
   if (tap) change(tap);
 }
 
+/* Returns false when the double-tap table is full and the tap was not set. */
 function setDoubleTap(control, action) {
   const tap = doubleTapOf(control);
-  if (tap) tap.action = action;
-  else looperDoubleTaps.push({ isCC: !!control.isCC, channel: control.channel, number: control.number, action });
+  if (tap) {
+    tap.action = action;
+    return true;
+  }
+  if (action === 'NONE') return true;
+  if (looperDoubleTaps.length >= MAX_LOOPER_DOUBLE_TAPS) {
+    showNotice('The looper holds at most ' + MAX_LOOPER_DOUBLE_TAPS + ' double taps; this one was not set.');
+    return false;
+  }
+  looperDoubleTaps.push({ isCC: !!control.isCC, channel: control.channel, number: control.number, action });
+  return true;
 }
 
 function onLooperRowChange(event) {
@@ -97,7 +110,10 @@ function onLooperRowChange(event) {
   } else if (el.classList.contains('lp-action')) {
     control.action = el.value;
   } else if (el.classList.contains('lp-dtap')) {
-    setDoubleTap(control, el.value);
+    if (!setDoubleTap(control, el.value)) {
+      el.value = 'NONE';
+      return;
+    }
   } else {
     return;
   }
@@ -105,6 +121,10 @@ function onLooperRowChange(event) {
 }
 
 function addLooperTrigger() {
+  if (looperControls.length >= MAX_LOOPER_CONTROLS) {
+    showNotice('The looper holds at most ' + MAX_LOOPER_CONTROLS + ' triggers; no trigger was added.');
+    return;
+  }
   looperControls.push({ isCC: false, channel: looperTriggerChannel(), number: 0, action: 'RECORD_TOGGLE' });
   markDirty();
   renderLooperPanel();

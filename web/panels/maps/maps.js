@@ -1,4 +1,7 @@
 const MAP_ROLES = ['input', 'output', 'both'];
+/* The configuration holds 16 note maps of 128 entries each. */
+const MAX_NOTE_MAPS = 16;
+const MAX_MAP_ENTRIES = 128;
 let _mapDrag = null;
 
 function selectedMap() { return selectedMapName === null || selectedMapName === undefined ? null : findMap(selectedMapName); }
@@ -86,7 +89,14 @@ function afterMapListChange() {
   renderTransformers();
 }
 
+function refuseFullMapList() {
+  if (noteMaps.length < MAX_NOTE_MAPS) return false;
+  showNotice('At most ' + MAX_NOTE_MAPS + ' note maps can be saved; delete one to make room.');
+  return true;
+}
+
 function newMap() {
+  if (refuseFullMapList()) return;
   const map = { name: '', builtin: false, role: 'output', entries: [] };
   noteMaps.push(map);
   map.name = 'New Map ' + noteMaps.length;
@@ -96,7 +106,7 @@ function newMap() {
 
 function copySelectedMap() {
   const source = selectedMap();
-  if (!source) return;
+  if (!source || refuseFullMapList()) return;
   const copy = {
     name: source.name + ' (copy)',
     builtin: false,
@@ -177,6 +187,10 @@ function startEntryLearn(map, index) {
 function addMapRow() {
   const map = selectedMap();
   if (!map || map.builtin) return;
+  if (map.entries.length >= MAX_MAP_ENTRIES) {
+    showNotice('A note map holds at most ' + MAX_MAP_ENTRIES + ' entries; no row was added.');
+    return;
+  }
   map.entries.push({ note: 0, label: '' });
   markDirty();
   renderMapEditor();
@@ -287,15 +301,21 @@ function onMapImported(payload) {
     showAlert('Invalid map file.');
     return;
   }
+  if (refuseFullMapList()) return;
   const name = allMaps().some((m) => m.name === doc.name) ? doc.name + ' (imported)' : doc.name;
+  const entries = doc.entries.map(importedEntry);
   noteMaps.push({
     name,
     builtin: false,
     role: MAP_ROLES.indexOf(doc.role) >= 0 ? doc.role : 'output',
-    entries: doc.entries.map(importedEntry)
+    entries: entries.slice(0, MAX_MAP_ENTRIES)
   });
   selectedMapName = name;
   afterMapListChange();
+  if (entries.length > MAX_MAP_ENTRIES) {
+    showNotice('A note map holds at most ' + MAX_MAP_ENTRIES + ' entries; not imported: ' +
+      entries.slice(MAX_MAP_ENTRIES).map(entryText).join(', ') + '.');
+  }
 }
 
 $('mapList').addEventListener('click', (event) => {

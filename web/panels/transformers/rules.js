@@ -145,7 +145,7 @@ function chordShapesHtml(t) {
 
 function addShapePad(t, card) {
   const note = toInt(card.querySelector('[data-role="add-note"]').value, NaN);
-  if (Number.isNaN(note) || note < 0 || note > 127) return;
+  if (Number.isNaN(note) || note < 0 || note > 127 || refuseFullPads(t)) return;
   const name = card.querySelector('[data-role="add-name"]').value.trim() || 'Pad';
   t.pads.push({ name, note, action: 'CHORD_MAJOR', position: 0, alternate: 0, octave: '0', octaveProbability: 0, minVelocity: 0, approachThreshold: 0 });
   markDirty();

@@ -1,4 +1,8 @@
 const MAX_TRANSFORMERS = 10;
+/* The engine's tables: 32 pads per transformer; a Note Remap plays from its
+   connections, one per row, of which it holds 128. */
+const MAX_PADS = 32;
+const MAX_CONNECTIONS = 128;
 const TYPES = [
   ['PADCHORUS', 'Strummer'], ['NOTE_REMAP', 'Note Remap'], ['CC_STRUM', 'CC Strum'], ['CC_ROUTER', 'CC Router'],
   ['CHORD_MIRROR', 'Chord to Range'], ['CHORD_CTRL', 'Chord Controller'], ['NOTE_CC_CONVERT', 'Note/CC Convert']
@@ -96,6 +100,27 @@ function toInt(value, def) {
 
 function transformerById(id) { return transformers.find((t) => t.id === id) || null; }
 function transformerIndex(id) { return transformers.findIndex((t) => t.id === id); }
+
+function padLimit(t) { return t.actionCategory === 'NOTE_REMAP' ? MAX_CONNECTIONS : MAX_PADS; }
+
+function padLimitText(t) {
+  return t.actionCategory === 'NOTE_REMAP' ? 'A Note Remap holds at most ' + MAX_CONNECTIONS + ' connections'
+    : 'A transformer holds at most ' + MAX_PADS + ' pads';
+}
+
+function entryText(e) { return (e.label || noteName(e.note)) + ' (' + e.note + ')'; }
+
+/* Says which map entries found no room, so a kit larger than the table is
+   never cut without the musician knowing which pads are missing. */
+function reportLeftOut(what, entries) {
+  if (entries.length) showNotice(what + '; not added: ' + entries.map(entryText).join(', ') + '.');
+}
+
+function refuseFullPads(t) {
+  if (asArray(t.pads).length < padLimit(t)) return false;
+  showNotice(padLimitText(t) + '; no pad was added.');
+  return true;
+}
 
 function newPad(name, note) {
   return { name, note, action: '', alternate: 0, octave: '0', octaveProbability: 0, remapNote: null, remapMinVelocity: 0, minVelocity: 0, approachThreshold: 0 };
@@ -303,13 +328,18 @@ function applyInputMap(t, name) {
   const map = findMap(name);
   const entries = map ? map.entries : [];
   if (t.actionCategory === 'NOTE_CC_CONVERT') {
-    t.noteToCCRules = entries.map((e) => ({ inNote: e.note, outCC: 1, outValue: 255 }));
+    t.noteToCCRules = entries.slice(0, MAX_NOTE_TO_CC).map((e) => ({ inNote: e.note, outCC: 1, outValue: 255 }));
   } else {
     const action = t.actionCategory === 'CHORD_CTRL' ? 'CHORD_BYPASS' : 'POSITION';
-    t.pads = entries.map((e) => Object.assign(newPad(e.label, e.note), { action }));
+    t.pads = entries.slice(0, padLimit(t)).map((e) => Object.assign(newPad(e.label, e.note), { action }));
   }
   markDirty();
   renderTransformers();
+  if (t.actionCategory === 'NOTE_CC_CONVERT') {
+    reportLeftOut('A Note/CC Convert holds at most ' + MAX_NOTE_TO_CC + ' Note\u2192CC rules', entries.slice(MAX_NOTE_TO_CC));
+  } else {
+    reportLeftOut(padLimitText(t), entries.slice(padLimit(t)));
+  }
 }
 
 function refreshFromMap(id, button) {
@@ -322,20 +352,32 @@ function refreshFromMap(id, button) {
   let added = 0;
   let renamed = 0;
   const taken = new Set();
-  const result = map.entries.map((e) => {
+  const leftOut = [];
+  const kept = t.pads.filter((p) => !mapNotes.has(p.note));
+  const keptFromMap = map.entries.filter((e) => byNote.has(e.note)).length;
+  let room = padLimit(t) - kept.length - keptFromMap;
+  const result = [];
+  for (const e of map.entries) {
     let pad = byNote.get(e.note);
     if (pad && taken.has(pad)) pad = deepCopy(pad);
     if (pad) taken.add(pad);
     if (!pad) {
+      if (room <= 0) {
+        leftOut.push(e);
+        continue;
+      }
+      room--;
       added++;
-      return Object.assign(newPad(e.label, e.note), t.actionCategory === 'CHORD_CTRL' ? { action: 'CHORD_BYPASS' } : {});
+      result.push(Object.assign(newPad(e.label, e.note), t.actionCategory === 'CHORD_CTRL' ? { action: 'CHORD_BYPASS' } : {}));
+      continue;
     }
     if (pad.name !== e.label) {
       renamed++;
       pad.name = e.label;
     }
-    return pad;
-  });
+    result.push(pad);
+  }
+  reportLeftOut(padLimitText(t), leftOut);
   const label = button.textContent;
   button.disabled = true;
   if (added === 0 && renamed === 0) {
@@ -346,7 +388,7 @@ function refreshFromMap(id, button) {
     }, 2500);
     return;
   }
-  t.pads = result.concat(t.pads.filter((p) => !mapNotes.has(p.note)));
+  t.pads = result.concat(kept);
   markDirty();
   const parts = [];
   if (added) parts.push(added + ' added');
@@ -700,6 +742,7 @@ function addPad(t, card) {
     showAlert('Enter a pad name and note number.');
     return;
   }
+  if (refuseFullPads(t)) return;
   t.pads.push(newPad(name, note));
   markDirty();
   renderTransformers();
@@ -733,6 +776,7 @@ function onPadLearned(id, row, note) {
 }
 
 function startAddLearn(t) {
+  if (!isLearning('add:' + t.id) && refuseFullPads(t)) return;
   const id = t.id;
   toggleMidiLearn({ key: 'add:' + id, kind: 'add', onNote: (note) => onAddLearned(id, note) }, transformerIndex(id), -1);
 }
@@ -740,7 +784,7 @@ function startAddLearn(t) {
 function onAddLearned(id, note) {
   endMidiLearnQuietly();
   const t = transformerById(id);
-  if (!t) return;
+  if (!t || refuseFullPads(t)) return;
   const card = cardElement(id);
   const typed = card ? card.querySelector('[data-role="add-name"]') : null;
   const name = typed && typed.value.trim() ? typed.value.trim() : noteName(note);
