@@ -152,3 +152,30 @@ test('the channel overview collects every label in order', async () => {
   assert.equal(await ed.page.locator('#overviewInputs i').count(), 0);
   await ed.close();
 });
+
+test('bass pads and looper playback show the PadChorus port they really play through, whatever the transformer names', async () => {
+  const bass = tf('Groove', 'PADCHORUS', { outputDevice: 'Synth', outputChannel: 4,
+    pads: [{ name: 'Kick', note: 36, action: 'BASS_WALKING_DIATONIC' }, { name: 'Snare', note: 38, action: 'PLAY_ALL' }] });
+  const plain = tf('Chords', 'PADCHORUS', { outputDevice: 'Synth', pads: [{ name: 'Hat', note: 42, action: 'BASS_NONE' }] });
+  const ed = await openRouting({ controllers: [bass, plain], looperEnabled: true, chordLoopMode: 'BOTH' }, DEVICES);
+  const names = await ed.page.locator('#routingTable tbody .rt-name').allInnerTexts();
+  assert.deepEqual(names.slice(3), ['Groove STRUM', '↳ bass pads', 'Chords STRUM', 'Looper playback']);
+  const rows = ed.page.locator('#routingTable tbody tr');
+  assert.equal(await rows.nth(4).locator('td').nth(2).innerText(), 'PadChorus Virtual Ch 4');
+  assert.equal(await rows.nth(4).locator('select').count(), 0, 'the bass port cannot be picked');
+  assert.equal(await rows.nth(6).locator('td').nth(2).innerText(), 'PadChorus Virtual each note on the channel it was played on');
+  await ed.tab('dashboard');
+  assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 4), ['Groove Strum', 'Groove Bass (PadChorus port)']);
+  assert.equal(await ed.page.locator('#overviewLooperNote').isVisible(), true);
+  await ed.close();
+});
+
+test('a looper that records only chord changes has no playback row, and neither has a looper that is off', async () => {
+  for (const extra of [{ looperEnabled: true, chordLoopMode: 'INPUT' }, { looperEnabled: false }]) {
+    const ed = await openRouting(extra);
+    assert.equal(await ed.page.locator('#routingTable .rt-name', { hasText: 'Looper playback' }).count(), 0);
+    await ed.tab('dashboard');
+    assert.equal(await ed.page.locator('#overviewLooperNote').isVisible(), false);
+    await ed.close();
+  }
+});

@@ -43,6 +43,33 @@ function routingCell(picker, channelHtml, extraClass) {
 
 const RT_EMPTY = '<td class="rt-cell rt-none">—</td>';
 
+/* Bass voices and looper playback send through the program's own port
+   whatever device their part names, so their rows show that port, fixed. */
+const BASS_PAD_ACTIONS = ['BASS_ROOT', 'BASS_ROOT_FIFTH', 'BASS_WALKING_DIATONIC', 'BASS_WALKING_CHROMATIC', 'BASS_PEDAL',
+  'BASS_VELOCITY_POSITION', 'BASS_WALKING_THIRDS_DIATONIC', 'BASS_WALKING_THIRDS_CHROMATIC',
+  'BASS_WALKING_PHRASE_DIATONIC', 'BASS_WALKING_PHRASE_CHROMATIC'];
+
+function hasBassPads(t) {
+  return t.actionCategory === 'PADCHORUS' && asArray(t.pads).some((p) => BASS_PAD_ACTIONS.indexOf(p.action) >= 0);
+}
+
+function looperPlaysNotes() { return gb('looperEnabled') && gv('chordLoopMode') !== 'INPUT'; }
+
+function fixedPortCell(channelText) {
+  return '<td class="rt-cell rt-fixed" title="Always the PadChorus port">' + escHtml(deviceLabel('PadChorus')) +
+    ' <span class="rt-none">' + escHtml(channelText) + '</span></td>';
+}
+
+function bassRoutingRow(t) {
+  return '<tr class="rt-row rt-sub"><td class="rt-name">↳ bass pads</td>' + RT_EMPTY +
+    fixedPortCell('Ch ' + orDefault(t.outputChannel, 3)) + '</tr>';
+}
+
+function looperRoutingRow() {
+  return '<tr class="rt-row rt-first"><td class="rt-name"><span class="rt-title">Looper playback</span></td>' + RT_EMPTY +
+    fixedPortCell('each note on the channel it was played on') + '</tr>';
+}
+
 function globalRoutingRows() {
   const chordIn = devicePicker('inputs', gv('chordInputDevice'), globalAttrs('chordInputDevice'));
   const pt = devicePicker('outputs', gv('chordPTDevice'), globalAttrs('chordPTDevice'));
@@ -71,6 +98,7 @@ function transformerRoutingRows(t, index) {
     html += '<tr class="rt-row rt-sub"><td class="rt-name">↳ passthru</td>' + RT_EMPTY +
       routingCell(pt, routingChannel(orDefault(t.passthroughChannel, 5), transformerAttrs(t, 'passthroughChannel'))) + '</tr>';
   }
+  if (hasBassPads(t)) html += bassRoutingRow(t);
   return html;
 }
 
@@ -85,6 +113,7 @@ function renderRoutingTable() {
   const focused = focusedRoutingSelector();
   let html = '<thead><tr><th></th><th>INPUT</th><th>OUTPUT</th></tr></thead><tbody>' + globalRoutingRows();
   transformers.forEach((t, i) => { html += transformerRoutingRows(t, i); });
+  if (looperPlaysNotes()) html += looperRoutingRow();
   $('routingTable').innerHTML = html + '</tbody>';
   const again = focused ? $('routingTable').querySelector(focused) : null;
   if (again) again.focus();
@@ -137,6 +166,11 @@ function collectOverview() {
   for (const t of plain) {
     if (t.passthroughEnabled && t.passthroughChannel) addOverviewLabel(outputs, t.passthroughChannel, transformerLabel(t) + ' Passthrough', 'pt');
   }
+  for (const t of transformers.filter(hasBassPads)) {
+    if (deviceNameOr(t.outputDevice) !== 'PadChorus') {
+      addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + ' Bass (PadChorus port)', 'pt');
+    }
+  }
   return { inputs, outputs };
 }
 
@@ -155,6 +189,7 @@ function renderChannelOverview() {
   const overview = collectOverview();
   $('overviewInputs').innerHTML = overviewGridHtml(overview.inputs);
   $('overviewOutputs').innerHTML = overviewGridHtml(overview.outputs);
+  $('overviewLooperNote').hidden = !looperPlaysNotes();
 }
 
 function buildOverview() {
