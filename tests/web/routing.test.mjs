@@ -46,18 +46,18 @@ test('without a device list every picker offers only "PadChorus Virtual", inputs
 
 test('rows, badges and dividers follow the configuration', async () => {
   const controllers = [
-    tf('Strums', 'PADCHORUS'), tf('Remap', 'NOTE_REMAP', { passthroughEnabled: true, passthroughChannel: 9 }), tf('Wheel', 'CC_STRUM'),
+    tf('Strums', 'PADCHORUS', { passthroughEnabled: true, passthroughChannel: 9 }), tf('Remap', 'NOTE_REMAP'), tf('Wheel', 'CC_STRUM'),
     tf('Router', 'CC_ROUTER'), tf('Drone', 'CHORD_MIRROR'), tf('Shapes', 'CHORD_CTRL'), tf('Convert', 'NOTE_CC_CONVERT'),
   ];
   const ed = await openRouting({ controllers });
   await ed.page.evaluate(() => { transformers[6].name = ''; buildOverview(); });
   const names = await ed.page.locator('#routingTable tbody .rt-name').allInnerTexts();
   const ids = await transformerIds(ed);
-  assert.deepEqual(names, ['Chord Entry', '↳ chord PT', '↳ root detect', 'Strums STRUM', 'Remap REMAP', '↳ passthru',
+  assert.deepEqual(names, ['Chord Entry', '↳ chord PT', '↳ root detect', 'Strums STRUM', '↳ passthru', 'Remap REMAP',
     'Wheel CC', 'Router CC', 'Drone RANGE', 'Shapes CHORD', `T${ids[6]} N↔C`]);
   assert.equal(await ed.page.locator('#routingTable tr.rt-first').count(), 1);
   assert.equal(await ed.page.locator('#routingTable tr.rt-next').count(), 6);
-  assert.equal(await picker(ed, 'transformer', 'passthroughChannel', ids[1]).inputValue(), '9');
+  assert.equal(await picker(ed, 'transformer', 'passthroughChannel', ids[0]).inputValue(), '9');
   assert.deepEqual(await ed.page.locator('#routingTable th').allInnerTexts(), ['', 'INPUT', 'OUTPUT']);
   await ed.close();
 });
@@ -178,4 +178,16 @@ test('a looper that records only chord changes has no playback row, and neither 
     assert.equal(await ed.page.locator('#overviewLooperNote').isVisible(), false);
     await ed.close();
   }
+});
+
+test('a passthrough the engine does not send (Note Remap, keyboard map) has no routing row and no overview label', async () => {
+  const controllers = [
+    tf('Remap', 'NOTE_REMAP', { passthroughEnabled: true, passthroughChannel: 9 }),
+    tf('Keys', 'PADCHORUS', { mappingMode: 'KEYBOARD_MAP', passthroughEnabled: true, passthroughChannel: 9 }),
+  ];
+  const ed = await openRouting({ controllers });
+  assert.equal(await ed.page.locator('#routingTable .rt-name', { hasText: 'passthru' }).count(), 0);
+  await ed.tab('dashboard');
+  assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 9), []);
+  await ed.close();
 });

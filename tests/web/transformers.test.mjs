@@ -237,7 +237,7 @@ describe('type and input map', () => {
     assert.deepEqual([t.controller, t.mappingMode, t.repeatOctaves, t.pads.length], ['custom', 'DRUM_MAP', false, 22]);
     await (await ed.openCard(1)).locator('[data-act="input-map"]').selectOption('GM Drums');
     const shapes = await ed.state(() => transformers[1].pads.map((p) => p.action));
-    assert.equal(shapes.length, 47);
+    assert.equal(shapes.length, 32, "a Chord Controller holds 32 pads like any transformer");
     assert.ok(shapes.every((a) => a === 'CHORD_BYPASS'));
     await ed.close();
   });
@@ -501,6 +501,30 @@ describe('fields', () => {
     assert.deepEqual([out.durationMode, out.aftertouch, out.passthroughEnabled, out.passthroughChannel], ['EXPRESSIVE', 'OUTPUT_CHANNEL', true, 12]);
     await ed.close();
   });
+
+  const PASSTHROUGH_CASES = [
+    { what: 'a drum-map Strummer', fields: {}, offered: true },
+    { what: 'a keyboard-map Strummer', fields: { mappingMode: 'KEYBOARD_MAP' }, offered: false },
+    { what: 'a Note Remap', fields: { actionCategory: 'NOTE_REMAP' }, offered: false },
+    { what: 'a keyboard-map Note Remap', fields: { actionCategory: 'NOTE_REMAP', mappingMode: 'KEYBOARD_MAP' }, offered: false },
+  ];
+  for (const c of PASSTHROUGH_CASES) {
+    test(`Passthrough is ${c.offered ? '' : 'not '}offered on ${c.what}, and a stored passthrough is saved as it was`, async () => {
+      const stored = { passthroughEnabled: true, passthroughChannel: 9 };
+      const ed = await h.open({ config: withControllers([controller({ ...c.fields, ...stored, pads: [pad('A', 36, 'UP')] })]) });
+      const card = await ed.openCard(0);
+      await card.locator('details.advanced summary').click();
+      assert.equal(await card.locator('[data-act="passthrough-toggle"]').count(), c.offered ? 1 : 0);
+      assert.equal(/passthrough/.test(await card.locator('details.advanced summary').textContent()), c.offered);
+      assert.equal(await card.locator('[data-act="repeat-octaves"]').count(), c.fields.mappingMode && !c.fields.actionCategory ? 1 : 0,
+        'repeating across octaves is a choice only for a keyboard Strummer');
+      await card.locator('[data-field="durationMode"]').selectOption('GATE');
+      await ed.page.keyboard.press('Control+s');
+      const saved = (await ed.lastSetConfig()).controllers[0];
+      assert.deepEqual([saved.passthroughEnabled, saved.passthroughChannel], [true, 9]);
+      await ed.close();
+    });
+  }
 
   test('the phrase timeout appears only with a phrase pad, starts at 800 and refuses a value below 100', async () => {
     const ed = await h.open({ config: withControllers([controller({ pads: [pad('A', 36, 'UP')] })]) });

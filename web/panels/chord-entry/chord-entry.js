@@ -202,7 +202,10 @@ $('chordEntryCard').addEventListener('keydown', (event) => {
 });
 
 /* ---- Routing panel settings cards ---- */
-const TIMING_FIELDS = ['strumDelay', 'gateDuration', 'safetyGate', 'bassNoteDuration', 'bassPedalDuration'];
+/* A pedal bass note lasts until the chord is released; the engine has no
+   pedal length, so "Pedal Duration" is not offered (its stored value is
+   still saved as it was). */
+const TIMING_FIELDS = ['strumDelay', 'gateDuration', 'safetyGate', 'bassNoteDuration'];
 
 function renderGlobalSettings() {
   for (const field of TIMING_FIELDS) {

@@ -93,7 +93,7 @@ function transformerRoutingRows(t, index) {
     '</span> <span class="rt-badge rt-badge-' + badge[1] + '">' + badge[0] + '</span></td>' +
     routingCell(input, routingChannel(orDefault(t.inputChannel, 1), transformerAttrs(t, 'inputChannel'))) +
     routingCell(output, routingChannel(orDefault(t.outputChannel, 3), transformerAttrs(t, 'outputChannel'))) + '</tr>';
-  if (t.passthroughEnabled) {
+  if (t.passthroughEnabled && passthroughWorks(t)) {
     const pt = devicePicker('outputs', t.passthroughDevice, transformerAttrs(t, 'passthroughDevice'));
     html += '<tr class="rt-row rt-sub"><td class="rt-name">↳ passthru</td>' + RT_EMPTY +
       routingCell(pt, routingChannel(orDefault(t.passthroughChannel, 5), transformerAttrs(t, 'passthroughChannel'))) + '</tr>';
@@ -164,7 +164,7 @@ function collectOverview() {
     for (const t of ofType(type)) addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + OUTPUT_SUFFIX[type], 'tf');
   }
   for (const t of plain) {
-    if (t.passthroughEnabled && t.passthroughChannel) addOverviewLabel(outputs, t.passthroughChannel, transformerLabel(t) + ' Passthrough', 'pt');
+    if (t.passthroughEnabled && t.passthroughChannel && passthroughWorks(t)) addOverviewLabel(outputs, t.passthroughChannel, transformerLabel(t) + ' Passthrough', 'pt');
   }
   for (const t of transformers.filter(hasBassPads)) {
     if (deviceNameOr(t.outputDevice) !== 'PadChorus') {

@@ -554,7 +554,9 @@ function inputMapSelect(t, grouped) {
 
 function inputMapField(t) {
   let extra = '';
-  if (t.mappingMode === 'KEYBOARD_MAP') {
+  /* A keyboard-map Note Remap always matches by pitch class in the engine,
+     so repeating is not a choice there. */
+  if (t.mappingMode === 'KEYBOARD_MAP' && t.actionCategory !== 'NOTE_REMAP') {
     extra += '<label class="check"><input type="checkbox" data-act="repeat-octaves"' + (t.repeatOctaves ? ' checked' : '') +
       '> Repeat across octaves</label>';
   }
@@ -571,6 +573,13 @@ function outputMapField(t) {
   const maps = allMaps().filter(isOutputRole);
   return field('Output Map', '<select data-act="output-map"><option value="">-- none --</option>' +
     maps.map((m) => mapOption(m, t.outputMapName)).join('') + '</select>', '', 'map-field');
+}
+
+/* The engine forwards incoming notes only for a drum-map Strummer or CC
+   Strum; a Note Remap or a keyboard map never sends them, so the option is
+   not offered there (a stored setting is still saved as it was). */
+function passthroughWorks(t) {
+  return (t.actionCategory === 'PADCHORUS' || t.actionCategory === 'CC_STRUM') && t.mappingMode !== 'KEYBOARD_MAP';
 }
 
 function hasPhrasePads(t) { return asArray(t.pads).some((p) => PHRASE_ACTIONS.indexOf(p.action) >= 0); }
@@ -593,14 +602,18 @@ function advancedHtml(t) {
       escHtml(t.bassPhraseTimeoutMs || 800) + '">'));
   }
   inner += fieldRow(fields);
+  if (passthroughWorks(t)) inner += passthroughFieldHtml(t);
+  return '<details class="advanced"' + (openAdvanced.has(t.id) ? ' open' : '') + '><summary><span class="adv-arrow">\u25B8</span> Advanced ' +
+    '<span class="muted">(aftertouch, duration' + (passthroughWorks(t) ? ', passthrough' : '') + (boppad ? ', zone decoding' : '') +
+    ')</span></summary><div class="adv-body">' + inner + '</div></details>';
+}
+
+function passthroughFieldHtml(t) {
   const ptOn = !!t.passthroughEnabled;
-  inner += field('Passthrough', '<div class="adv-line"><label class="check"><input type="checkbox" data-act="passthrough-toggle"' +
+  return field('Passthrough', '<div class="adv-line"><label class="check"><input type="checkbox" data-act="passthrough-toggle"' +
     (ptOn ? ' checked' : '') + '> Also send notes to ch</label><select data-act="field-int" data-field="passthroughChannel"' +
     (ptOn ? '' : ' disabled class="faded"') + '>' + chOptions(orDefault(t.passthroughChannel, 5)) + '</select></div>',
     'Forwards all incoming notes to a second MIDI channel (in addition to normal processing). For BopPad, notes are zone-decoded first.');
-  return '<details class="advanced"' + (openAdvanced.has(t.id) ? ' open' : '') + '><summary><span class="adv-arrow">\u25B8</span> Advanced ' +
-    '<span class="muted">(aftertouch, duration, passthrough' + (boppad ? ', zone decoding' : '') + ')</span></summary>' +
-    '<div class="adv-body">' + inner + '</div></details>';
 }
 
 function padNoteCell(t, i, p, withPlay) {
