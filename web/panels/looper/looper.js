@@ -21,7 +21,7 @@ function looperRowHtml(control, i) {
   const tap = doubleTapOf(control);
   return '<tr data-idx="' + i + '">' +
     '<td><select class="lp-type"><option value="note"' + (control.isCC ? '' : ' selected') + '>Note</option>' +
-    '<option value="cc"' + (control.isCC ? ' selected' : '') + '>CC</option></select></td>' +
+    '<option value="cc"' + (control.isCC ? ' selected' : '') + '>CC</option></select></td>' + looperChannelCell(control) +
     '<td class="lp-num-cell"><input type="number" class="lp-number" min="0" max="127" value="' + escHtml(control.number) + '">' +
     ' <span class="note-name">' + escHtml(noteName(control.number)) + '</span></td>' +
     '<td><select class="lp-action">' + looperActionOptions(control.action) + '</select></td>' +
@@ -29,19 +29,27 @@ function looperRowHtml(control, i) {
     '<td><button class="btn btn-ghost btn-sm lp-remove" type="button" title="Remove trigger">✕</button></td></tr>';
 }
 
+/* With "Any" control channel each trigger keeps its own channel, so a pedal
+   on channel 16 can be set up; a chosen control channel holds them all. */
+function looperChannelCell(control) {
+  const fixed = gi('looperInputChannel', 0) !== 0;
+  return '<td><select class="lp-channel" aria-label="Trigger channel"' + (fixed ? ' disabled title="Set by Control Input Channel"' : '') +
+    '>' + chOptions(control.channel) + '</select></td>';
+}
+
 /* Double taps on a pedal no trigger uses still act in the engine only if a
    trigger is added for that pedal; they are listed so they are not hidden. */
 function strayDoubleTapsHtml() {
   const stray = looperDoubleTaps.filter((tap) => !looperControls.some((c) => samePedal(c, tap)) && tap.action !== 'NONE');
   if (!stray.length) return '';
-  return '<tr class="lp-stray"><td colspan="5" class="hint">Double taps kept for pedals without a trigger: ' +
+  return '<tr class="lp-stray"><td colspan="6" class="hint">Double taps kept for pedals without a trigger: ' +
     stray.map((tap) => escHtml(pedalLabel(tap) + ' \u2192 ' + looperActionLabel(tap.action))).join(', ') + '</td></tr>';
 }
 
 function renderLooperRows() {
   $('looperRows').innerHTML = (looperControls.length
     ? looperControls.map(looperRowHtml).join('')
-    : '<tr class="lp-empty"><td colspan="5" class="hint">No triggers yet.</td></tr>') + strayDoubleTapsHtml();
+    : '<tr class="lp-empty"><td colspan="6" class="hint">No triggers yet.</td></tr>') + strayDoubleTapsHtml();
 }
 
 function renderLooperPanel() {
@@ -107,6 +115,8 @@ function onLooperRowChange(event) {
     const n = parseInt(el.value, 10);
     movePedal(control, (pedal) => { pedal.number = Number.isNaN(n) ? 0 : Math.max(0, Math.min(127, n)); });
     row.querySelector('.note-name').textContent = noteName(control.number);
+  } else if (el.classList.contains('lp-channel')) {
+    movePedal(control, (pedal) => { pedal.channel = Number(el.value); });
   } else if (el.classList.contains('lp-action')) {
     control.action = el.value;
   } else if (el.classList.contains('lp-dtap')) {
@@ -155,7 +165,10 @@ $('looperSettings').addEventListener('change', (event) => {
   const field = event.target.dataset.looper;
   if (!field) return;
   setField(field, looperSettingValue(field, event.target));
-  if (field === 'looperInputChannel') moveTriggersToChannel();
+  if (field === 'looperInputChannel') {
+    moveTriggersToChannel();
+    renderLooperRows();
+  }
   markDirty();
 });
 $('looperRows').addEventListener('change', onLooperRowChange);
