@@ -447,6 +447,20 @@ describe('MIDI learn', () => {
     await ed.close();
   });
 
+  test('a pad added by L + Add shows "— None —" with no alternate, and is saved so that it plays nothing', async () => {
+    const ed = await h.open({ config: defaultConfig });
+    await (await ed.openCard(1)).locator('[data-act="add-learn"]').click();
+    await ed.fire('padchorus-midi-learn', { note: 51 });
+    const row = padRow(ed.card(1), 3);
+    const shown = (act) => row.locator(`[data-act="${act}"]`).evaluate((s) => s.options[s.selectedIndex].text);
+    assert.equal(await shown('pad-action'), '\u2014 None \u2014');
+    assert.equal(await row.locator('[data-field="alternate"]').evaluate((s) => s.options[s.selectedIndex].text), '\u2014 none \u2014');
+    await ed.page.keyboard.press('Control+s');
+    const saved = (await ed.lastSetConfig()).controllers[1].pads[3];
+    assert.deepEqual([saved.action, saved.position, saved.alternate], ['POSITION', 0, 0], 'position 0 without an alternate plays nothing');
+    await ed.close();
+  });
+
   test('a learned note for a removed transformer changes nothing', async () => {
     const ed = await h.open({ config: defaultConfig });
     await padRow(await ed.openCard(1), 0).locator('[data-act="pad-learn"]').click();
