@@ -377,14 +377,21 @@ function outOfRange(field) {
   return field.value !== '' && (field.validity.rangeUnderflow || field.validity.rangeOverflow);
 }
 
+/* A value loaded from the configuration may itself lie outside the field's
+   range (a strum delay of 0 where the field starts at 1); it is remembered
+   all the same, so refusing a typed number gives it back unchanged. */
 function rememberNumber(event) {
   const field = event.target;
-  if (isRangedNumber(field) && !outOfRange(field)) numberBeforeEdit.set(field, field.value);
+  if (isRangedNumber(field)) numberBeforeEdit.set(field, field.value);
 }
+
+/* Set while a refused field is given its old value back: that value is let
+   through to the panels even when it is itself out of range. */
+let restoringNumber = false;
 
 function refuseOutOfRangeNumber(event) {
   const field = event.target;
-  if (!isRangedNumber(field) || !outOfRange(field)) return;
+  if (restoringNumber || !isRangedNumber(field) || !outOfRange(field)) return;
   event.stopImmediatePropagation();
   if (event.type !== 'change') return;
   const refused = field.value;
@@ -392,8 +399,13 @@ function refuseOutOfRangeNumber(event) {
   field.value = previous;
   showNotice(refused + ' is outside ' + field.min + '\u2013' + field.max + ' and was not accepted' +
     (previous === '' ? '.' : '; the value stays ' + previous + '.'));
-  field.dispatchEvent(new Event('input', { bubbles: true }));
-  field.dispatchEvent(new Event('change', { bubbles: true }));
+  restoringNumber = true;
+  try {
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    field.dispatchEvent(new Event('change', { bubbles: true }));
+  } finally {
+    restoringNumber = false;
+  }
 }
 
 let noticeTimer = null;
