@@ -198,18 +198,13 @@ function applyConfigFromJson(doc) {
   clearDirty();
   applyGlobalFields(doc);
   applyLooper(doc);
-  renderChordEntry();
   if (Array.isArray(doc.controllers)) {
     transformers = doc.controllers.map((c) => transformerFromDoc(isObject(c) ? c : {}));
     for (const t of transformers) if (t.actionCategory === 'NOTE_REMAP') foldConnectionsIntoPads(t);
   }
   savedTransformerIds = transformers.map((t) => t.id);
   noteMaps = asArray(doc.noteMaps).map((m) => noteMapFromDoc(isObject(m) ? m : {}));
-  renderMapsPanel();
-  renderTransformers();
-  buildOverview();
-  renderLooperPanel();
-  renderGlobalSettings();
+  callPanels('refresh');
 }
 
 function applyGlobalFields(doc) {

@@ -257,33 +257,34 @@ function cycleTheme() {
   applyTheme(next);
 }
 
+/* ---- panel registry ----
+   Every panel registers itself with: name (its tab, or null for a part shown
+   inside another tab), build() run once at start, shown() and hidden() run
+   when its tab opens and closes, refresh() run after a configuration has
+   been applied, and events: the page events it handles, by name. */
+const panels = [];
+
+function registerPanel(panel) { panels.push(panel); }
+
+function panelNamed(name) { return name ? panels.find((p) => p.name === name) || null : null; }
+
+function callPanels(hook) {
+  for (const panel of panels) if (panel[hook]) panel[hook]();
+}
+
 /* ---- tabs ---- */
 function showTab(name) {
-  if (activeTab === 'trace' && name !== 'trace') sendRequest('midiTraceDisable');
+  const leaving = activeTab !== name ? panelNamed(activeTab) : null;
+  if (leaving && leaving.hidden) leaving.hidden();
   activeTab = name;
   for (const tab of document.querySelectorAll('.tab')) tab.classList.toggle('active', tab.dataset.tab === name);
   for (const tabName of TAB_NAMES) $('panel-' + tabName).classList.toggle('active', tabName === name);
   $('content').scrollTop = 0;
   window.scrollTo(0, 0);
-  onTabOpened(name);
+  const shown = panelNamed(name);
+  if (shown && shown.shown) shown.shown();
 }
 
-function onTabOpened(name) {
-  if (name === 'routing') {
-    sendRequest('getMidiDevices');
-    buildOverview();
-  } else if (name === 'dashboard') {
-    buildOverview();
-  } else if (name === 'maps') {
-    renderMapsPanel();
-  } else if (name === 'presets') {
-    sendRequest('listPresets');
-  } else if (name === 'looper') {
-    renderLooperPanel();
-  } else if (name === 'trace') {
-    startTraceView();
-  }
-}
 
 /* ---- keyboard shortcuts ---- */
 function onKeyDown(event) {
@@ -318,25 +319,24 @@ function onConfigEvent(payload) {
 }
 
 function onDevicesEvent(payload) {
-  if (typeof payload.devices === 'string') {
-    try {
-      const list = JSON.parse(payload.devices);
-      if (list && typeof list === 'object') __midiDevices = list;
-    } catch (e) { /* a garbled list keeps the previous one */ }
-  }
-  buildOverview();
+  if (typeof payload.devices !== 'string') return;
+  try {
+    const list = JSON.parse(payload.devices);
+    if (list && typeof list === 'object') __midiDevices = list;
+  } catch (e) { /* a garbled list keeps the previous one */ }
 }
 
+/* The shell's own listeners come first, so that a panel hearing of a
+   configuration or a device list finds it already stored. */
 function registerPageEvents() {
   onPageEvent('padchorus-config', onConfigEvent);
   onPageEvent('padchorus-save-result', onSaveResult);
   onPageEvent('padchorus-devices', onDevicesEvent);
   onPageEvent('padchorus-device-change', () => sendRequest('getMidiDevices'));
-  onPageEvent('padchorus-presets', (p) => onPresetsEvent(p));
-  onPageEvent('padchorus-map-imported', (p) => onMapImported(p));
-  onPageEvent('padchorus-midi-trace', (p) => onMidiTrace(p));
   onPageEvent('padchorus-midi-learn', onMidiLearnEvent);
-  onPageEvent('padchorus-pad-activity', onPadActivity);
+  for (const panel of panels) {
+    for (const [name, handler] of Object.entries(panel.events || {})) onPageEvent(name, handler);
+  }
 }
 
 /* The engine stores names in 24-byte fields (23 UTF-8 bytes and a zero):
@@ -430,7 +430,6 @@ function wireShell() {
   $('discardBtn').addEventListener('click', discardChanges);
   $('confirmOk').addEventListener('click', () => closeConfirm(true));
   $('confirmCancel').addEventListener('click', () => closeConfirm(false));
-  $('addTransformerBtn').addEventListener('click', addTransformer);
   for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => showTab(tab.dataset.tab));
   document.addEventListener('keydown', onKeyDown);
 }

@@ -1,9 +1,7 @@
 buildGlobalForm();
 applyTheme(storedTheme());
-registerPageEvents();
 wireShell();
-wireTransformerList();
-renderTransformers();
-renderChordEntry();
+callPanels('build');
+registerPageEvents();
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', onDocumentLoaded);
 else onDocumentLoaded();

@@ -190,16 +190,18 @@ function onChordEntryChange(event) {
   else updateGlobal(field, chordEntryValue(field, el));
 }
 
-$('chordEntryCard').addEventListener('change', onChordEntryChange);
-$('chordEntryCard').addEventListener('click', (event) => {
-  if (event.target.closest('.ce-head')) toggleChordEntry();
-});
-$('chordEntryCard').addEventListener('keydown', (event) => {
-  if ((event.key === 'Enter' || event.key === ' ') && event.target.classList.contains('ce-head')) {
-    event.preventDefault();
-    toggleChordEntry();
-  }
-});
+function wireChordEntryCard() {
+  $('chordEntryCard').addEventListener('change', onChordEntryChange);
+  $('chordEntryCard').addEventListener('click', (event) => {
+    if (event.target.closest('.ce-head')) toggleChordEntry();
+  });
+  $('chordEntryCard').addEventListener('keydown', (event) => {
+    if ((event.key === 'Enter' || event.key === ' ') && event.target.classList.contains('ce-head')) {
+      event.preventDefault();
+      toggleChordEntry();
+    }
+  });
+}
 
 /* ---- Routing panel settings cards ---- */
 /* A pedal bass note lasts until the chord is released; the engine has no
@@ -214,15 +216,32 @@ function renderGlobalSettings() {
   }
 }
 
-$('globalSettings').addEventListener('input', (event) => {
-  const field = event.target.dataset.timing;
-  if (!field) return;
-  setField(field, event.target.value);
-  markDirty();
-});
+function wireGlobalSettings() {
+  $('globalSettings').addEventListener('input', (event) => {
+    const field = event.target.dataset.timing;
+    if (!field) return;
+    setField(field, event.target.value);
+    markDirty();
+  });
 
-$('panicBtn').addEventListener('click', () => sendRequest('panic'));
-$('refreshMidiBtn').addEventListener('click', () => sendRequest('refreshMidi'));
-$('resetConfigBtn').addEventListener('click', () => {
-  showConfirm('Reset all settings to factory defaults?', () => sendRequest('deleteConfig'));
+  $('panicBtn').addEventListener('click', () => sendRequest('panic'));
+  $('refreshMidiBtn').addEventListener('click', () => sendRequest('refreshMidi'));
+  $('resetConfigBtn').addEventListener('click', () => {
+    showConfirm('Reset all settings to factory defaults?', () => sendRequest('deleteConfig'));
+  });
+}
+
+/* The chord-entry card sits in the Transformers tab and the timing cards in
+   the Routing tab; neither has a tab of its own. */
+registerPanel({
+  name: null,
+  build() {
+    wireChordEntryCard();
+    wireGlobalSettings();
+    renderChordEntry();
+  },
+  refresh() {
+    renderChordEntry();
+    renderGlobalSettings();
+  }
 });

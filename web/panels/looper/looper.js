@@ -156,27 +156,36 @@ function moveTriggersToChannel() {
   for (const row of looperControls.concat(looperDoubleTaps)) row.channel = channel;
 }
 
-$('looperEnabledSwitch').addEventListener('change', (event) => {
-  setField('looperEnabled', event.target.checked ? 'true' : 'false');
-  markDirty();
-  renderLooperPanel();
+function wireLooperPanel() {
+  $('looperEnabledSwitch').addEventListener('change', (event) => {
+    setField('looperEnabled', event.target.checked ? 'true' : 'false');
+    markDirty();
+    renderLooperPanel();
+  });
+  $('looperSettings').addEventListener('change', (event) => {
+    const field = event.target.dataset.looper;
+    if (!field) return;
+    setField(field, looperSettingValue(field, event.target));
+    if (field === 'looperInputChannel') {
+      moveTriggersToChannel();
+      renderLooperRows();
+    }
+    markDirty();
+  });
+  $('looperRows').addEventListener('change', onLooperRowChange);
+  $('looperRows').addEventListener('input', (event) => {
+    if (event.target.classList.contains('lp-number')) onLooperRowChange(event);
+  });
+  $('looperRows').addEventListener('click', (event) => {
+    const btn = event.target.closest('.lp-remove');
+    if (btn) removeLooperTrigger(Number(btn.closest('tr').dataset.idx));
+  });
+  $('looperAddBtn').addEventListener('click', addLooperTrigger);
+}
+
+registerPanel({
+  name: 'looper',
+  build: wireLooperPanel,
+  shown: renderLooperPanel,
+  refresh: renderLooperPanel
 });
-$('looperSettings').addEventListener('change', (event) => {
-  const field = event.target.dataset.looper;
-  if (!field) return;
-  setField(field, looperSettingValue(field, event.target));
-  if (field === 'looperInputChannel') {
-    moveTriggersToChannel();
-    renderLooperRows();
-  }
-  markDirty();
-});
-$('looperRows').addEventListener('change', onLooperRowChange);
-$('looperRows').addEventListener('input', (event) => {
-  if (event.target.classList.contains('lp-number')) onLooperRowChange(event);
-});
-$('looperRows').addEventListener('click', (event) => {
-  const btn = event.target.closest('.lp-remove');
-  if (btn) removeLooperTrigger(Number(btn.closest('tr').dataset.idx));
-});
-$('looperAddBtn').addEventListener('click', addLooperTrigger);

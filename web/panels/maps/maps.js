@@ -318,28 +318,38 @@ function onMapImported(payload) {
   }
 }
 
-$('mapList').addEventListener('click', (event) => {
-  const line = event.target.closest('.map-line');
-  if (!line) return;
-  selectedMapName = line.dataset.map;
-  renderMapsPanel();
-});
-$('newMapBtn').addEventListener('click', newMap);
-$('copyMapBtn').addEventListener('click', copySelectedMap);
-$('importMapBtn').addEventListener('click', () => sendRequest('importMap'));
-$('exportMapBtn').addEventListener('click', exportSelectedMap);
-$('mapEditor').addEventListener('click', onMapEditorClick);
-$('mapEditor').addEventListener('input', onMapEditorInput);
-$('mapEditor').addEventListener('change', onMapEditorChange);
-/* A press inside a text field selects text instead of dragging the row. */
-$('mapEditor').addEventListener('mousedown', (event) => {
-  const row = event.target.closest('.map-row');
-  if (row) row.draggable = !event.target.closest('input, button, select');
-});
-$('mapEditor').addEventListener('dragstart', onMapDragStart);
-$('mapEditor').addEventListener('dragover', onMapDragOver);
-$('mapEditor').addEventListener('drop', onMapDrop);
-$('mapEditor').addEventListener('dragend', () => {
-  _mapDrag = null;
-  for (const r of document.querySelectorAll('.map-row.dragging, .map-row.drop-target')) r.classList.remove('dragging', 'drop-target');
+function wireMapsPanel() {
+  $('mapList').addEventListener('click', (event) => {
+    const line = event.target.closest('.map-line');
+    if (!line) return;
+    selectedMapName = line.dataset.map;
+    renderMapsPanel();
+  });
+  $('newMapBtn').addEventListener('click', newMap);
+  $('copyMapBtn').addEventListener('click', copySelectedMap);
+  $('importMapBtn').addEventListener('click', () => sendRequest('importMap'));
+  $('exportMapBtn').addEventListener('click', exportSelectedMap);
+  $('mapEditor').addEventListener('click', onMapEditorClick);
+  $('mapEditor').addEventListener('input', onMapEditorInput);
+  $('mapEditor').addEventListener('change', onMapEditorChange);
+  /* A press inside a text field selects text instead of dragging the row. */
+  $('mapEditor').addEventListener('mousedown', (event) => {
+    const row = event.target.closest('.map-row');
+    if (row) row.draggable = !event.target.closest('input, button, select');
+  });
+  $('mapEditor').addEventListener('dragstart', onMapDragStart);
+  $('mapEditor').addEventListener('dragover', onMapDragOver);
+  $('mapEditor').addEventListener('drop', onMapDrop);
+  $('mapEditor').addEventListener('dragend', () => {
+    _mapDrag = null;
+    for (const r of document.querySelectorAll('.map-row.dragging, .map-row.drop-target')) r.classList.remove('dragging', 'drop-target');
+  });
+}
+
+registerPanel({
+  name: 'maps',
+  build: wireMapsPanel,
+  shown: renderMapsPanel,
+  refresh: renderMapsPanel,
+  events: { 'padchorus-map-imported': onMapImported }
 });

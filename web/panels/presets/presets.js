@@ -75,8 +75,10 @@ function renderPresetFooter() {
    redraws the list only after the button is released: the shorter list
    would otherwise move the pressed control away and lose the click. */
 let _presetPointerDown = false;
-document.addEventListener('mousedown', () => { _presetPointerDown = true; }, true);
-document.addEventListener('mouseup', () => { _presetPointerDown = false; }, true);
+function trackPresetPointer() {
+  document.addEventListener('mousedown', () => { _presetPointerDown = true; }, true);
+  document.addEventListener('mouseup', () => { _presetPointerDown = false; }, true);
+}
 
 function renderPresetListAfterPointer() {
   if (!_presetPointerDown) {
@@ -151,58 +153,70 @@ function onPresetAction(act, preset) {
   }
 }
 
-$('presetList').addEventListener('click', (event) => {
-  const item = event.target.closest('.pr-item');
-  if (!item) return;
-  const preset = _presets[Number(item.dataset.idx)];
-  if (!preset) return;
-  const actor = event.target.closest('[data-act]');
-  if (actor) onPresetAction(actor.dataset.act, preset);
-  else if (_descEditName === null && _selectedPreset !== preset.name) {
-    _selectedPreset = preset.name;
-    renderPresetList();
-  }
+function wirePresetsPanel() {
+  $('presetList').addEventListener('click', (event) => {
+    const item = event.target.closest('.pr-item');
+    if (!item) return;
+    const preset = _presets[Number(item.dataset.idx)];
+    if (!preset) return;
+    const actor = event.target.closest('[data-act]');
+    if (actor) onPresetAction(actor.dataset.act, preset);
+    else if (_descEditName === null && _selectedPreset !== preset.name) {
+      _selectedPreset = preset.name;
+      renderPresetList();
+    }
+  });
+  /* The edit buttons keep the focus in the input, so pressing them does not
+     first commit through the input's blur. */
+  $('presetList').addEventListener('mousedown', (event) => {
+    if (event.target.closest('.pr-keep-focus')) event.preventDefault();
+  });
+  $('presetList').addEventListener('keydown', (event) => {
+    if (event.target.id !== 'presetDescInput') return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      commitDescription();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      abandonDescription();
+    }
+  });
+  $('presetList').addEventListener('focusout', (event) => {
+    if (event.target.id === 'presetDescInput') commitDescription();
+  });
+  $('presetFooter').addEventListener('click', (event) => {
+    const actor = event.target.closest('[data-act]');
+    if (!actor) return;
+    if (actor.dataset.act === 'new') {
+      _presetFormOpen = true;
+      renderPresetFooter();
+    } else if (actor.dataset.act === 'form-ok') {
+      confirmNewPreset();
+    } else if (actor.dataset.act === 'form-cancel') {
+      _presetFormOpen = false;
+      renderPresetFooter();
+    }
+  });
+  $('presetFooter').addEventListener('keydown', (event) => {
+    if (event.target.tagName !== 'INPUT') return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      confirmNewPreset();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      _presetFormOpen = false;
+      renderPresetFooter();
+    }
+  });
+}
+
+registerPanel({
+  name: 'presets',
+  build() {
+    trackPresetPointer();
+    wirePresetsPanel();
+    renderPresets();
+  },
+  shown: () => sendRequest('listPresets'),
+  events: { 'padchorus-presets': onPresetsEvent }
 });
-/* The edit buttons keep the focus in the input, so pressing them does not
-   first commit through the input's blur. */
-$('presetList').addEventListener('mousedown', (event) => {
-  if (event.target.closest('.pr-keep-focus')) event.preventDefault();
-});
-$('presetList').addEventListener('keydown', (event) => {
-  if (event.target.id !== 'presetDescInput') return;
-  if (event.key === 'Enter') {
-    event.preventDefault();
-    commitDescription();
-  } else if (event.key === 'Escape') {
-    event.preventDefault();
-    abandonDescription();
-  }
-});
-$('presetList').addEventListener('focusout', (event) => {
-  if (event.target.id === 'presetDescInput') commitDescription();
-});
-$('presetFooter').addEventListener('click', (event) => {
-  const actor = event.target.closest('[data-act]');
-  if (!actor) return;
-  if (actor.dataset.act === 'new') {
-    _presetFormOpen = true;
-    renderPresetFooter();
-  } else if (actor.dataset.act === 'form-ok') {
-    confirmNewPreset();
-  } else if (actor.dataset.act === 'form-cancel') {
-    _presetFormOpen = false;
-    renderPresetFooter();
-  }
-});
-$('presetFooter').addEventListener('keydown', (event) => {
-  if (event.target.tagName !== 'INPUT') return;
-  if (event.key === 'Enter') {
-    event.preventDefault();
-    confirmNewPreset();
-  } else if (event.key === 'Escape') {
-    event.preventDefault();
-    _presetFormOpen = false;
-    renderPresetFooter();
-  }
-});
-renderPresets();

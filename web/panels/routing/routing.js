@@ -211,4 +211,20 @@ function onRoutingChange(event) {
   if (isDevice) buildOverview();
 }
 
-$('routingTable').addEventListener('change', onRoutingChange);
+function wireRoutingTable() {
+  $('routingTable').addEventListener('change', onRoutingChange);
+}
+
+/* The shell stores a received device list before the panels hear of it. */
+registerPanel({
+  name: 'routing',
+  build: wireRoutingTable,
+  shown() {
+    sendRequest('getMidiDevices');
+    buildOverview();
+  },
+  refresh: buildOverview,
+  events: { 'padchorus-devices': buildOverview }
+});
+
+registerPanel({ name: 'dashboard', shown: buildOverview });

@@ -1017,6 +1017,7 @@ function onDragEnd() {
 }
 
 function wireTransformerList() {
+  $('addTransformerBtn').addEventListener('click', addTransformer);
   const list = $('transformerList');
   list.addEventListener('click', onListClick);
   list.addEventListener('input', onListInput);
