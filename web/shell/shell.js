@@ -17,21 +17,37 @@ const GLOBAL_FIELD_DEFAULTS = [
   ['looperInputDevice', ''], ['looperInputChannel', '0']
 ];
 
-let transformers = [];
-let nextId = 1;
-let noteMaps = [];
-let looperControls = [];
-let looperDoubleTaps = [];
-let dirty = false;
-let _lastSavedConfig = null;
-let __midiDevices = { inputs: [{ name: 'PadChorus', online: true }], outputs: [{ name: 'PadChorus', online: true }] };
-let _presets = [];
-let _selectedPreset = null;
-let selectedMapName = null;
-let chordEntryExpanded = false;
-let _midiLearnSession = null;
-let _fileDialogOpen = false;
-let activeTab = null;
+/* The page's state, in one place; the global form holds the global settings. */
+const state = {
+  transformers: [],
+  nextId: 1,
+  noteMaps: [],
+  looperControls: [],
+  looperDoubleTaps: [],
+  dirty: false,
+  /* The last document received from the program or sent with Save: Discard goes back to it. */
+  lastSavedConfig: null,
+  /* The document the page last received or saved. Keys the page does not edit
+     (configVersion, settings of later versions) are written back from it
+     unchanged, so a save never drops what the page does not show. */
+  receivedDoc: {},
+  /* Until the program has sent its configuration the page holds only its empty
+     starting state; saving that would replace the live rig. */
+  configReceived: false,
+  /* The transformer ids in the order of the last saved document, so that the
+     on/off switch can change that document alone. */
+  savedTransformerIds: [],
+  /* What a save replaced: restored when the program rejects the document. */
+  pendingSave: null,
+  midiDevices: { inputs: [{ name: 'PadChorus', online: true }], outputs: [{ name: 'PadChorus', online: true }] },
+  presets: [],
+  selectedPreset: null,
+  selectedMapName: null,
+  chordEntryExpanded: false,
+  midiLearnSession: null,
+  fileDialogOpen: false,
+  activeTab: null
+};
 
 const THEMES = ['dark', 'light', 'hc'];
 const THEME_LABELS = { dark: '\u263D Dark', light: '\u2600 Light', hc: '\u25D1 HC' };
@@ -125,35 +141,24 @@ function setField(name, value) {
 
 /* ---- dirty state, save and discard ---- */
 function markDirty() {
-  dirty = true;
+  state.dirty = true;
   $('saveBar').classList.add('visible');
 }
 
 function clearDirty() {
-  dirty = false;
+  state.dirty = false;
   $('saveBar').classList.remove('visible');
 }
 
-/* Until the program has sent its configuration the page holds only its empty
-   starting state; saving that would replace the live rig. */
-let configReceived = false;
-
-/* The transformer ids in the order of the last saved document, so that the
-   on/off switch can change that document alone. */
-let savedTransformerIds = [];
-
-/* What a save replaced: restored when the program rejects the document. */
-let pendingSave = null;
-
 function sendConfig(doc) {
-  pendingSave = { previous: _lastSavedConfig, previousIds: savedTransformerIds };
+  state.pendingSave = { previous: state.lastSavedConfig, previousIds: state.savedTransformerIds };
   sendRequest('setConfig', { json: JSON.stringify(doc) });
-  _lastSavedConfig = deepCopy(doc);
-  savedTransformerIds = transformers.map((t) => t.id);
+  state.lastSavedConfig = deepCopy(doc);
+  state.savedTransformerIds = state.transformers.map((t) => t.id);
 }
 
 function saveConfig() {
-  if (!configReceived) return;
+  if (!state.configReceived) return;
   sendConfig(buildConfigJson());
   clearDirty();
   showSaveStatus('');
@@ -162,13 +167,13 @@ function saveConfig() {
 /* A rejected save leaves the page's edits in place and unsaved. */
 function onSaveResult(payload) {
   if (payload.ok !== false) {
-    pendingSave = null;
+    state.pendingSave = null;
     return;
   }
-  if (pendingSave) {
-    _lastSavedConfig = pendingSave.previous;
-    savedTransformerIds = pendingSave.previousIds;
-    pendingSave = null;
+  if (state.pendingSave) {
+    state.lastSavedConfig = state.pendingSave.previous;
+    state.savedTransformerIds = state.pendingSave.previousIds;
+    state.pendingSave = null;
   }
   markDirty();
   const reason = typeof payload.error === 'string' && payload.error !== '' ? ': ' + payload.error : '';
@@ -183,26 +188,26 @@ function showSaveStatus(text) {
 
 function discardChanges() {
   showConfirm('Discard unsaved changes and go back to the last saved settings?', () => {
-    if (_lastSavedConfig) applyConfigFromJson(deepCopy(_lastSavedConfig));
+    if (state.lastSavedConfig) applyConfigFromJson(deepCopy(state.lastSavedConfig));
     else sendRequest('getConfig');
   });
 }
 
 function exportConfig() {
-  if (_fileDialogOpen) return;
+  if (state.fileDialogOpen) return;
   holdFileDialogGuard(3000);
   sendRequest('exportConfig', { json: JSON.stringify(buildConfigJson(), null, 2) });
 }
 
 function importConfig() {
-  if (_fileDialogOpen || !configReceived) return;
+  if (state.fileDialogOpen || !state.configReceived) return;
   holdFileDialogGuard(10000);
   sendRequest('importConfig');
 }
 
 function holdFileDialogGuard(ms) {
-  _fileDialogOpen = true;
-  setTimeout(() => { _fileDialogOpen = false; }, ms);
+  state.fileDialogOpen = true;
+  setTimeout(() => { state.fileDialogOpen = false; }, ms);
 }
 
 /* A number or text field commits its value when it loses the focus; a save
@@ -274,9 +279,9 @@ function callPanels(hook) {
 
 /* ---- tabs ---- */
 function showTab(name) {
-  const leaving = activeTab !== name ? panelNamed(activeTab) : null;
+  const leaving = state.activeTab !== name ? panelNamed(state.activeTab) : null;
   if (leaving && leaving.hidden) leaving.hidden();
-  activeTab = name;
+  state.activeTab = name;
   for (const tab of document.querySelectorAll('.tab')) tab.classList.toggle('active', tab.dataset.tab === name);
   for (const tabName of TAB_NAMES) $('panel-' + tabName).classList.toggle('active', tabName === name);
   $('content').scrollTop = 0;
@@ -311,8 +316,8 @@ function onConfigEvent(payload) {
   try { doc = JSON.parse(payload.config); } catch (e) { return; }
   if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return;
   applyConfigFromJson(doc);
-  if (!configReceived) {
-    configReceived = true;
+  if (!state.configReceived) {
+    state.configReceived = true;
     document.documentElement.classList.remove('loading');
     $('loadingNote').hidden = true;
   }
@@ -322,7 +327,7 @@ function onDevicesEvent(payload) {
   if (typeof payload.devices !== 'string') return;
   try {
     const list = JSON.parse(payload.devices);
-    if (list && typeof list === 'object') __midiDevices = list;
+    if (list && typeof list === 'object') state.midiDevices = list;
   } catch (e) { /* a garbled list keeps the previous one */ }
 }
 

@@ -6,7 +6,7 @@ function deviceLabel(name) {
 
 /* A device list that has not arrived (or is empty) stands for the virtual port alone. */
 function deviceList(kind) {
-  const list = __midiDevices && Array.isArray(__midiDevices[kind]) ? __midiDevices[kind] : [];
+  const list = state.midiDevices && Array.isArray(state.midiDevices[kind]) ? state.midiDevices[kind] : [];
   const named = list.filter((d) => d && typeof d.name === 'string' && d.name !== '');
   return named.length ? named : [{ name: 'PadChorus', online: true }];
 }
@@ -127,20 +127,20 @@ function chordEntryBody() {
 function renderChordEntry() {
   const card = $('chordEntryCard');
   const focused = document.activeElement && card.contains(document.activeElement) ? document.activeElement.dataset.field : null;
-  card.className = 'card ce-card' + (chordEntryExpanded ? ' open' : '');
+  card.className = 'card ce-card' + (state.chordEntryExpanded ? ' open' : '');
   card.innerHTML =
-    '<div class="ce-head" role="button" tabindex="0" aria-expanded="' + chordEntryExpanded + '">' +
+    '<div class="ce-head" role="button" tabindex="0" aria-expanded="' + state.chordEntryExpanded + '">' +
     '<span class="ce-icon">♪</span>' +
     '<div class="ce-titles"><div class="card-title ce-title">Chord Entry</div>' +
     '<div class="hint">Defines the current chord — notes held here set the harmony</div></div>' +
     '<span class="ce-chevron">▾</span></div>' +
-    (chordEntryExpanded ? chordEntryBody() : '');
+    (state.chordEntryExpanded ? chordEntryBody() : '');
   const again = focused ? card.querySelector('[data-field="' + focused + '"]') : null;
   if (again) again.focus();
 }
 
 function toggleChordEntry() {
-  chordEntryExpanded = !chordEntryExpanded;
+  state.chordEntryExpanded = !state.chordEntryExpanded;
   renderChordEntry();
 }
 

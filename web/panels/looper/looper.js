@@ -13,7 +13,7 @@ function looperActionOptions(selected) {
    engine looks it up by kind, channel and number. */
 function samePedal(a, b) { return !!a.isCC === !!b.isCC && Number(a.channel) === Number(b.channel) && Number(a.number) === Number(b.number); }
 
-function doubleTapOf(control) { return looperDoubleTaps.find((tap) => samePedal(tap, control)) || null; }
+function doubleTapOf(control) { return state.looperDoubleTaps.find((tap) => samePedal(tap, control)) || null; }
 
 function pedalLabel(row) { return (row.isCC ? 'CC ' + row.number : noteName(row.number)) + ' ch ' + row.channel; }
 
@@ -40,15 +40,15 @@ function looperChannelCell(control) {
 /* Double taps on a pedal no trigger uses still act in the engine only if a
    trigger is added for that pedal; they are listed so they are not hidden. */
 function strayDoubleTapsHtml() {
-  const stray = looperDoubleTaps.filter((tap) => !looperControls.some((c) => samePedal(c, tap)) && tap.action !== 'NONE');
+  const stray = state.looperDoubleTaps.filter((tap) => !state.looperControls.some((c) => samePedal(c, tap)) && tap.action !== 'NONE');
   if (!stray.length) return '';
   return '<tr class="lp-stray"><td colspan="6" class="hint">Double taps kept for pedals without a trigger: ' +
     stray.map((tap) => escHtml(pedalLabel(tap) + ' \u2192 ' + looperActionLabel(tap.action))).join(', ') + '</td></tr>';
 }
 
 function renderLooperRows() {
-  $('looperRows').innerHTML = (looperControls.length
-    ? looperControls.map(looperRowHtml).join('')
+  $('looperRows').innerHTML = (state.looperControls.length
+    ? state.looperControls.map(looperRowHtml).join('')
     : '<tr class="lp-empty"><td colspan="6" class="hint">No triggers yet.</td></tr>') + strayDoubleTapsHtml();
 }
 
@@ -95,11 +95,11 @@ function setDoubleTap(control, action) {
     return true;
   }
   if (action === 'NONE') return true;
-  if (looperDoubleTaps.length >= MAX_LOOPER_DOUBLE_TAPS) {
+  if (state.looperDoubleTaps.length >= MAX_LOOPER_DOUBLE_TAPS) {
     showNotice('The looper holds at most ' + MAX_LOOPER_DOUBLE_TAPS + ' double taps; this one was not set.');
     return false;
   }
-  looperDoubleTaps.push({ isCC: !!control.isCC, channel: control.channel, number: control.number, action });
+  state.looperDoubleTaps.push({ isCC: !!control.isCC, channel: control.channel, number: control.number, action });
   return true;
 }
 
@@ -107,7 +107,7 @@ function onLooperRowChange(event) {
   const el = event.target;
   const row = el.closest('tr[data-idx]');
   if (!row) return;
-  const control = looperControls[Number(row.dataset.idx)];
+  const control = state.looperControls[Number(row.dataset.idx)];
   if (!control) return;
   if (el.classList.contains('lp-type')) {
     movePedal(control, (pedal) => { pedal.isCC = el.value === 'cc'; });
@@ -131,19 +131,19 @@ function onLooperRowChange(event) {
 }
 
 function addLooperTrigger() {
-  if (looperControls.length >= MAX_LOOPER_CONTROLS) {
+  if (state.looperControls.length >= MAX_LOOPER_CONTROLS) {
     showNotice('The looper holds at most ' + MAX_LOOPER_CONTROLS + ' triggers; no trigger was added.');
     return;
   }
-  looperControls.push({ isCC: false, channel: looperTriggerChannel(), number: 0, action: 'RECORD_TOGGLE' });
+  state.looperControls.push({ isCC: false, channel: looperTriggerChannel(), number: 0, action: 'RECORD_TOGGLE' });
   markDirty();
   renderLooperPanel();
 }
 
 function removeLooperTrigger(i) {
-  const [control] = looperControls.splice(i, 1);
-  const tap = looperControls.some((c) => samePedal(c, control)) ? null : doubleTapOf(control);
-  if (tap) looperDoubleTaps.splice(looperDoubleTaps.indexOf(tap), 1);
+  const [control] = state.looperControls.splice(i, 1);
+  const tap = state.looperControls.some((c) => samePedal(c, control)) ? null : doubleTapOf(control);
+  if (tap) state.looperDoubleTaps.splice(state.looperDoubleTaps.indexOf(tap), 1);
   markDirty();
   renderLooperPanel();
 }
@@ -153,7 +153,7 @@ function removeLooperTrigger(i) {
 function moveTriggersToChannel() {
   const channel = gi('looperInputChannel', 0);
   if (channel < 1 || channel > 16) return;
-  for (const row of looperControls.concat(looperDoubleTaps)) row.channel = channel;
+  for (const row of state.looperControls.concat(state.looperDoubleTaps)) row.channel = channel;
 }
 
 function wireLooperPanel() {

@@ -112,7 +112,7 @@ function focusedRoutingSelector() {
 function renderRoutingTable() {
   const focused = focusedRoutingSelector();
   let html = '<thead><tr><th></th><th>INPUT</th><th>OUTPUT</th></tr></thead><tbody>' + globalRoutingRows();
-  transformers.forEach((t, i) => { html += transformerRoutingRows(t, i); });
+  state.transformers.forEach((t, i) => { html += transformerRoutingRows(t, i); });
   if (looperPlaysNotes()) html += looperRoutingRow();
   $('routingTable').innerHTML = html + '</tbody>';
   const again = focused ? $('routingTable').querySelector(focused) : null;
@@ -148,8 +148,8 @@ function collectOverview() {
   if (gi('transposeChannel', 0) > 0) addOverviewLabel(inputs, gi('transposeChannel', 0), 'Transpose input', 'chord');
   if (gb('chordPassthroughEnabled')) addOverviewLabel(outputs, gi('chordPassthroughChannel', 6), 'Chord Passthrough', 'chord');
   if (gb('rootDetectEnabled')) addOverviewLabel(outputs, gi('rootDetectChannel', 2), 'Root Detect', 'chord');
-  const ofType = (type) => transformers.filter((t) => t.actionCategory === type);
-  const plain = transformers.filter((t) => t.actionCategory !== 'CC_ROUTER' && t.actionCategory !== 'CHORD_MIRROR');
+  const ofType = (type) => state.transformers.filter((t) => t.actionCategory === type);
+  const plain = state.transformers.filter((t) => t.actionCategory !== 'CC_ROUTER' && t.actionCategory !== 'CHORD_MIRROR');
   for (const t of ofType('CC_ROUTER')) addOverviewLabel(inputs, t.inputChannel || 1, transformerLabel(t) + ' (CC in)', 'tf');
   for (const t of ofType('CC_ROUTER')) {
     for (const rule of t.ccRoutes || []) {
@@ -166,7 +166,7 @@ function collectOverview() {
   for (const t of plain) {
     if (t.passthroughEnabled && t.passthroughChannel && passthroughWorks(t)) addOverviewLabel(outputs, t.passthroughChannel, transformerLabel(t) + ' Passthrough', 'pt');
   }
-  for (const t of transformers.filter(hasBassPads)) {
+  for (const t of state.transformers.filter(hasBassPads)) {
     if (deviceNameOr(t.outputDevice) !== 'PadChorus') {
       addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + ' Bass (PadChorus port)', 'pt');
     }

@@ -80,7 +80,7 @@ function traceRecord(payload) {
 }
 
 function onMidiTrace(payload) {
-  if (activeTab !== 'trace') return;
+  if (state.activeTab !== 'trace') return;
   const record = traceRecord(payload);
   addTraceDevice(record.device);
   _traceAllRows.push(record);
