@@ -1,3 +1,4 @@
+watchControlNames();
 buildGlobalForm();
 applyTheme(storedTheme());
 wireShell();

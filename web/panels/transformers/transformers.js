@@ -167,7 +167,10 @@ function openCardSoon(id) {
   setTimeout(() => {
     openCards.add(id);
     const card = cardElement(id);
-    if (card) card.classList.add('open');
+    if (card) {
+      card.classList.add('open');
+      card.querySelector('.chevron').setAttribute('aria-expanded', 'true');
+    }
   }, 50);
 }
 
@@ -231,6 +234,7 @@ function toggleEnabled(id) {
   const card = cardElement(id);
   if (card) {
     card.classList.toggle('off', t.enabled === false);
+    card.querySelector('.tcard-body').inert = t.enabled === false;
     const sw = card.querySelector('.switch');
     sw.title = t.enabled === false ? 'Enable transformer' : 'Disable transformer';
   }
@@ -489,8 +493,9 @@ function cardHtml(t, index) {
     '<input type="checkbox" data-act="enable"' + (off ? '' : ' checked') + '><span class="slider"></span></label>' +
     '<button class="icon-btn" type="button" data-act="duplicate" title="Duplicate transformer" aria-label="\u29C9 Duplicate">' + DUPLICATE_ICON + '</button>' +
     '<button class="icon-btn icon-danger" type="button" data-act="remove" title="Remove transformer">\u2715</button>' +
-    '<span class="chevron">\u25BE</span></span></div>' +
-    '<div class="tcard-body">' + bodyHtml(t) + '</div></div>';
+    '<button class="icon-btn chevron" type="button" data-act="toggle-open" aria-expanded="' + openCards.has(t.id) +
+    '" title="Open or close the card">\u25BE</button></span></div>' +
+    '<div class="tcard-body"' + (off ? ' inert' : '') + '>' + bodyHtml(t) + '</div></div>';
 }
 
 function bodyHtml(t) {
@@ -859,7 +864,7 @@ function onListClick(event) {
   const row = tr ? Number(tr.dataset.pad) : -1;
   switch (target.dataset.act) {
     case 'toggle-open':
-      if (event.target.closest('input, select, button, label, a, .drag-handle')) return;
+      if (target.tagName !== 'BUTTON' && event.target.closest('input, select, button, label, a, .drag-handle')) return;
       toggleCard(t.id, card);
       break;
     case 'duplicate': duplicateTransformer(t.id); break;
@@ -878,6 +883,7 @@ function toggleCard(id, card) {
   if (openCards.has(id)) openCards.delete(id);
   else openCards.add(id);
   card.classList.toggle('open', openCards.has(id));
+  card.querySelector('.chevron').setAttribute('aria-expanded', String(openCards.has(id)));
 }
 
 function onListInput(event) {
