@@ -139,11 +139,11 @@ test('timing numbers on the Routing panel mark the page dirty and reach the docu
   await ed.tab('routing');
   assert.equal(await ed.page.locator('[data-timing="strumDelay"]').inputValue(), String(defaults.strumDelayMs));
   await ed.page.locator('[data-timing="strumDelay"]').fill('12');
-  await ed.page.locator('[data-timing="bassPedalDuration"]').fill('20000');
+  await ed.page.locator('[data-timing="bassNoteDuration"]').fill('700');
   assert.ok(await ed.saveBarVisible());
   const doc = await ed.buildConfig();
   assert.equal(doc.strumDelayMs, 12);
-  assert.equal(doc.bass.pedalDurationMs, 20000);
+  assert.equal(doc.bass.noteDurationMs, 700);
   await ed.loadConfig({ ...defaults, strumDelayMs: 7 });
   assert.equal(await ed.page.locator('[data-timing="strumDelay"]').inputValue(), '7');
   await ed.close();
@@ -164,5 +164,15 @@ test('danger zone buttons: panic, refresh, and reset only after Confirm', async 
   await ed.page.click('#resetConfigBtn');
   await ed.confirm();
   assert.deepEqual(await ed.sentNames(), ['deleteConfig']);
+  await ed.close();
+});
+
+test('Pedal Duration, which the engine has no use for, is not offered, and a stored pedal length is saved as it was', async () => {
+  const ed = await h.open({ config: { ...defaults, bass: { noteDurationMs: 400, pedalDurationMs: 12000 } } });
+  await ed.tab('routing');
+  assert.doesNotMatch(await ed.page.locator('#globalSettings').innerText(), /Pedal Duration/);
+  await ed.page.locator('[data-timing="strumDelay"]').fill('9');
+  await ed.page.keyboard.press('Control+s');
+  assert.deepEqual([(await ed.lastSetConfig()).bass.noteDurationMs, (await ed.lastSetConfig()).bass.pedalDurationMs], [400, 12000]);
   await ed.close();
 });

@@ -90,3 +90,19 @@ test('a number inside its range is taken as typed and no message shows', async (
   assert.equal((await ed.lastSetConfig()).looperControls[0].number, 127);
   await ed.close();
 });
+
+test('a loaded value outside the field\'s range survives another out-of-range number being typed over it', async () => {
+  const ed = await h.open({ config: { ...defaults, strumDelayMs: 0 } });
+  await ed.tab('routing');
+  const field = ed.page.locator('input[data-timing="strumDelay"]');
+  assert.equal(await field.inputValue(), '0');
+  await field.click();
+  await field.fill('5');
+  await field.fill('500');
+  await ed.page.keyboard.press('Tab');
+  assert.equal(await field.inputValue(), '0');
+  assert.match(await ed.page.locator('#pageNotice').innerText(), /^500 is outside 1.100 and was not accepted; the value stays 0\.$/);
+  await ed.page.keyboard.press('Control+s');
+  assert.equal((await ed.lastSetConfig()).strumDelayMs, 0);
+  await ed.close();
+});

@@ -140,3 +140,22 @@ test('settings: mode, decay, device and channel are stored, a stored device miss
   assert.deepEqual([doc.chordLoopMode, doc.frippertronicsDecay, doc.looperInputDevice, doc.looperInputChannel], ['INPUT', 0, '', 0]);
   await ed.close();
 });
+
+test('with "Any" control channel each trigger has its own channel, carried into its double tap; a chosen channel holds them all', async () => {
+  const ed = await openLooper({ looperEnabled: true, looperInputChannel: 0, looperControls: [], looperDoubleTaps: [] });
+  await ed.page.click('#looperAddBtn');
+  await row(ed, 0).locator('.lp-type').selectOption('cc');
+  await row(ed, 0).locator('.lp-number').fill('64');
+  await row(ed, 0).locator('.lp-dtap').selectOption('CLEAR');
+  const channel = row(ed, 0).locator('.lp-channel');
+  assert.equal(await channel.inputValue(), '1');
+  await channel.selectOption('16');
+  await ed.page.keyboard.press('Control+s');
+  let doc = await ed.lastSetConfig();
+  assert.deepEqual([doc.looperControls[0], doc.looperDoubleTaps[0]],
+    [{ isCC: true, channel: 16, number: 64, action: 'RECORD_TOGGLE' }, { isCC: true, channel: 16, number: 64, action: 'CLEAR' }]);
+  await ed.page.locator('#looperChannelSelect').selectOption('5');
+  assert.equal(await row(ed, 0).locator('.lp-channel').isDisabled(), true);
+  assert.equal(await row(ed, 0).locator('.lp-channel').inputValue(), '5');
+  await ed.close();
+});

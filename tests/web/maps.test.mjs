@@ -20,7 +20,7 @@ async function openMaps(noteMaps = [], extra = {}) {
 }
 
 const mapNames = (ed) => ed.page.locator('#mapList .map-name').allInnerTexts();
-const selectedName = (ed) => ed.page.evaluate(() => selectedMapName);
+const selectedName = (ed) => ed.page.evaluate(() => state.selectedMapName);
 const userMaps = async (ed) => (await ed.buildConfig()).noteMaps;
 const selectMap = (ed, name) => ed.page.locator('#mapList .map-line', { hasText: name }).first().click();
 
@@ -165,7 +165,7 @@ test('a learn button toggles, a second learn cancels the first, and a vanished m
   await ed.confirm();
   await ed.fire('padchorus-midi-learn', { note: 70 });
   assert.deepEqual(await userMaps(ed), []);
-  assert.equal(await ed.state(() => _midiLearnSession), null);
+  assert.equal(await ed.state(() => state.midiLearnSession), null);
   await ed.close();
 });
 

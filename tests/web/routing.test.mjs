@@ -24,7 +24,7 @@ async function openRouting(extra = {}, devices) {
 
 const picker = (ed, scope, field, tid) => ed.page.locator(
   `#routingTable select[data-scope="${scope}"][data-field="${field}"]` + (tid === undefined ? '' : `[data-tid="${tid}"]`));
-const transformerIds = (ed) => ed.state(() => transformers.map((t) => t.id));
+const transformerIds = (ed) => ed.state(() => state.transformers.map((t) => t.id));
 const opacity = (locator) => locator.evaluate((el) => getComputedStyle(el).opacity);
 const cell = (ed, grid, ch) => ed.page.locator(`#${grid} .ov-cell[data-ch="${ch}"]`);
 const cellLabels = (ed, grid, ch) => cell(ed, grid, ch).locator('.ov-label').allInnerTexts();
@@ -46,18 +46,18 @@ test('without a device list every picker offers only "PadChorus Virtual", inputs
 
 test('rows, badges and dividers follow the configuration', async () => {
   const controllers = [
-    tf('Strums', 'PADCHORUS'), tf('Remap', 'NOTE_REMAP', { passthroughEnabled: true, passthroughChannel: 9 }), tf('Wheel', 'CC_STRUM'),
+    tf('Strums', 'PADCHORUS', { passthroughEnabled: true, passthroughChannel: 9 }), tf('Remap', 'NOTE_REMAP'), tf('Wheel', 'CC_STRUM'),
     tf('Router', 'CC_ROUTER'), tf('Drone', 'CHORD_MIRROR'), tf('Shapes', 'CHORD_CTRL'), tf('Convert', 'NOTE_CC_CONVERT'),
   ];
   const ed = await openRouting({ controllers });
-  await ed.page.evaluate(() => { transformers[6].name = ''; buildOverview(); });
+  await ed.page.evaluate(() => { state.transformers[6].name = ''; buildOverview(); });
   const names = await ed.page.locator('#routingTable tbody .rt-name').allInnerTexts();
   const ids = await transformerIds(ed);
-  assert.deepEqual(names, ['Chord Entry', '↳ chord PT', '↳ root detect', 'Strums STRUM', 'Remap REMAP', '↳ passthru',
+  assert.deepEqual(names, ['Chord Entry', '↳ chord PT', '↳ root detect', 'Strums STRUM', '↳ passthru', 'Remap REMAP',
     'Wheel CC', 'Router CC', 'Drone RANGE', 'Shapes CHORD', `T${ids[6]} N↔C`]);
   assert.equal(await ed.page.locator('#routingTable tr.rt-first').count(), 1);
   assert.equal(await ed.page.locator('#routingTable tr.rt-next').count(), 6);
-  assert.equal(await picker(ed, 'transformer', 'passthroughChannel', ids[1]).inputValue(), '9');
+  assert.equal(await picker(ed, 'transformer', 'passthroughChannel', ids[0]).inputValue(), '9');
   assert.deepEqual(await ed.page.locator('#routingTable th').allInnerTexts(), ['', 'INPUT', 'OUTPUT']);
   await ed.close();
 });
@@ -151,5 +151,44 @@ test('the channel overview collects every label in order, each where it truly li
   assert.equal(await cell(ed, 'overviewInputs', 16).innerText(), 'CH 16');
   assert.match(await cell(ed, 'overviewInputs', 16).getAttribute('class'), /ov-empty/);
   assert.equal(await ed.page.locator('#overviewInputs i').count(), 0);
+  await ed.close();
+});
+
+test('bass pads and looper playback show the PadChorus port they really play through, whatever the transformer names', async () => {
+  const bass = tf('Groove', 'PADCHORUS', { outputDevice: 'Synth', outputChannel: 4,
+    pads: [{ name: 'Kick', note: 36, action: 'BASS_WALKING_DIATONIC' }, { name: 'Snare', note: 38, action: 'PLAY_ALL' }] });
+  const plain = tf('Chords', 'PADCHORUS', { outputDevice: 'Synth', pads: [{ name: 'Hat', note: 42, action: 'BASS_NONE' }] });
+  const ed = await openRouting({ controllers: [bass, plain], looperEnabled: true, chordLoopMode: 'BOTH' }, DEVICES);
+  const names = await ed.page.locator('#routingTable tbody .rt-name').allInnerTexts();
+  assert.deepEqual(names.slice(3), ['Groove STRUM', '↳ bass pads', 'Chords STRUM', 'Looper playback']);
+  const rows = ed.page.locator('#routingTable tbody tr');
+  assert.equal(await rows.nth(4).locator('td').nth(2).innerText(), 'PadChorus Virtual Ch 4');
+  assert.equal(await rows.nth(4).locator('select').count(), 0, 'the bass port cannot be picked');
+  assert.equal(await rows.nth(6).locator('td').nth(2).innerText(), 'PadChorus Virtual each note on the channel it was played on');
+  await ed.tab('dashboard');
+  assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 4), ['Groove Strum', 'Groove Bass (PadChorus port)']);
+  assert.equal(await ed.page.locator('#overviewLooperNote').isVisible(), true);
+  await ed.close();
+});
+
+test('a looper that records only chord changes has no playback row, and neither has a looper that is off', async () => {
+  for (const extra of [{ looperEnabled: true, chordLoopMode: 'INPUT' }, { looperEnabled: false }]) {
+    const ed = await openRouting(extra);
+    assert.equal(await ed.page.locator('#routingTable .rt-name', { hasText: 'Looper playback' }).count(), 0);
+    await ed.tab('dashboard');
+    assert.equal(await ed.page.locator('#overviewLooperNote').isVisible(), false);
+    await ed.close();
+  }
+});
+
+test('a passthrough the engine does not send (Note Remap, keyboard map) has no routing row and no overview label', async () => {
+  const controllers = [
+    tf('Remap', 'NOTE_REMAP', { passthroughEnabled: true, passthroughChannel: 9 }),
+    tf('Keys', 'PADCHORUS', { mappingMode: 'KEYBOARD_MAP', passthroughEnabled: true, passthroughChannel: 9 }),
+  ];
+  const ed = await openRouting({ controllers });
+  assert.equal(await ed.page.locator('#routingTable .rt-name', { hasText: 'passthru' }).count(), 0);
+  await ed.tab('dashboard');
+  assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 9), []);
   await ed.close();
 });

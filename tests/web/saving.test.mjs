@@ -59,9 +59,20 @@ test('a rejected save says why, keeps the edits unsaved, and Discard still goes 
   await ed.close();
 });
 
-test('the save button says "Save"', async () => {
-  const ed = await h.open({ config: defaults });
+test('texts fit this program: "Save", no Settings tab named, nothing Discard undoes called final', async () => {
+  const ed = await h.open({ config: { ...defaults, controllers: [{ ...defaults.controllers[1], inputMapName: 'GM Drums' }] } });
   assert.equal(await ed.page.locator('#saveBtn').innerText(), 'Save');
+  const card = await ed.openCard(0);
+  const hint = await card.locator('.map-field .hint').innerText();
+  assert.match(hint, /select it on the Maps tab/);
+  assert.doesNotMatch(await ed.page.locator('body').innerText(), /SD Card|Settings \u2192/);
+  await card.locator('[data-act="remove"]').click();
+  assert.doesNotMatch(await ed.confirmText(), /cannot be undone/);
+  await ed.confirm();
+  await ed.page.click('#discardBtn');
+  assert.doesNotMatch(await ed.confirmText(), /cannot be undone/);
+  await ed.confirm();
+  assert.deepEqual(await ed.cardNames(), [defaults.controllers[1].name], 'Discard brought the removed transformer back');
   await ed.close();
 });
 

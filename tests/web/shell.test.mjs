@@ -157,7 +157,7 @@ describe('loading and saving', () => {
     await ed.fire('padchorus-config', {});
     await ed.fire('padchorus-devices', { devices: '[broken' });
     assert.deepEqual(await ed.cardNames(), ['Strumming Keyboard', 'Generic eDrums']);
-    assert.deepEqual(await ed.state(() => __midiDevices.inputs.map((d) => d.name)), ['PadChorus']);
+    assert.deepEqual(await ed.state(() => state.midiDevices.inputs.map((d) => d.name)), ['PadChorus']);
     assert.deepEqual(ed.pageErrors, []);
     await ed.close();
   });

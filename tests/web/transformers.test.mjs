@@ -32,7 +32,7 @@ describe('adding, duplicating, removing and reordering', () => {
     await ed.page.waitForSelector('#transformerList .tcard.open >> nth=0');
     assert.equal(await ed.card(2).evaluate((el) => el.classList.contains('open')), true);
     assert.equal(await ed.saveBarVisible(), true);
-    const added = await ed.state(() => transformers[2]);
+    const added = await ed.state(() => state.transformers[2]);
     assert.equal(added.inputChannel, 10);
     assert.equal(added.outputChannel, 3);
     assert.equal(added.actionCategory, 'PADCHORUS');
@@ -55,11 +55,11 @@ describe('adding, duplicating, removing and reordering', () => {
     const ed = await h.open({ config: defaultConfig });
     await ed.card(0).locator('[data-act="duplicate"]').click();
     assert.deepEqual(await ed.cardNames(), ['Strumming Keyboard', 'Copy of Strumming Keyboard', 'Generic eDrums']);
-    const [a, b] = await ed.state(() => [transformers[0], transformers[1]]);
+    const [a, b] = await ed.state(() => [state.transformers[0], state.transformers[1]]);
     assert.notEqual(a.id, b.id);
     assert.deepEqual(b.pads, a.pads);
-    await ed.state(() => { transformers[1].pads[0].name = 'changed'; });
-    assert.equal(await ed.state(() => transformers[0].pads[0].name), 'C4');
+    await ed.state(() => { state.transformers[1].pads[0].name = 'changed'; });
+    assert.equal(await ed.state(() => state.transformers[0].pads[0].name), 'C4');
     assert.equal(await ed.saveBarVisible(), true);
     await ed.close();
   });
@@ -154,13 +154,13 @@ describe('type and input map', () => {
     await card.locator('[data-act="type"]').selectOption('PADCHORUS');
     assert.equal(await ed.confirmText(), 'Switching type will clear your CC routing rules. Continue?');
     await ed.cancel();
-    assert.equal(await ed.state(() => transformers[0].actionCategory), 'CC_ROUTER');
-    assert.equal(await ed.state(() => transformers[0].ccRoutes.length), 2);
+    assert.equal(await ed.state(() => state.transformers[0].actionCategory), 'CC_ROUTER');
+    assert.equal(await ed.state(() => state.transformers[0].ccRoutes.length), 2);
     assert.equal(await ed.card(0).locator('[data-act="type"]').inputValue(), 'CC_ROUTER');
     assert.equal(await ed.saveBarVisible(), false);
     await ed.card(0).locator('[data-act="type"]').selectOption('PADCHORUS');
     await ed.confirm();
-    const t = await ed.state(() => transformers[0]);
+    const t = await ed.state(() => state.transformers[0]);
     assert.equal(t.actionCategory, 'PADCHORUS');
     assert.deepEqual(t.ccRoutes, []);
     assert.equal(t.outputMapName, 'PadChorus Actions');
@@ -190,7 +190,7 @@ describe('type and input map', () => {
       const card = await ed.openCard(0);
       await card.locator('[data-act="type"]').selectOption(type);
       assert.equal(await ed.confirmText(), null, 'no question without rules');
-      const t = await ed.state(() => transformers[0]);
+      const t = await ed.state(() => state.transformers[0]);
       for (const [k, v] of Object.entries(expected)) assert.deepEqual(t[k], v, `${type} ${k}`);
       await ed.close();
     }
@@ -203,10 +203,10 @@ describe('type and input map', () => {
     assert.equal(await ed.confirmText(), 'Changing the input map will reset all pad actions. Continue?');
     await ed.cancel();
     assert.equal(await ed.card(1).locator('[data-act="input-map"]').inputValue(), '');
-    assert.equal(await ed.state(() => transformers[1].pads.length), 3);
+    assert.equal(await ed.state(() => state.transformers[1].pads.length), 3);
     await ed.card(1).locator('[data-act="input-map"]').selectOption('BopPad');
     await ed.confirm();
-    const t = await ed.state(() => transformers[1]);
+    const t = await ed.state(() => state.transformers[1]);
     assert.equal(t.inputMapName, 'BopPad');
     assert.equal(t.controller, 'boppad');
     assert.equal(t.zoneCC, 20);
@@ -228,16 +228,16 @@ describe('type and input map', () => {
   test('the Keyboard map makes a repeating keyboard transformer, and other maps a custom drum one', async () => {
     const ed = await h.open({ config: withControllers([controller({}), controller({ actionCategory: 'CHORD_CTRL' })]) });
     await (await ed.openCard(0)).locator('[data-act="input-map"]').selectOption('Keyboard');
-    let t = await ed.state(() => transformers[0]);
+    let t = await ed.state(() => state.transformers[0]);
     assert.deepEqual([t.controller, t.mappingMode, t.repeatOctaves, t.pads.length], ['keyboard', 'KEYBOARD_MAP', true, 12]);
     assert.equal(await ed.card(0).locator('[data-act="repeat-octaves"]').isChecked(), true);
     await ed.card(0).locator('[data-act="input-map"]').selectOption('Roland TD');
     await ed.confirm();
-    t = await ed.state(() => transformers[0]);
+    t = await ed.state(() => state.transformers[0]);
     assert.deepEqual([t.controller, t.mappingMode, t.repeatOctaves, t.pads.length], ['custom', 'DRUM_MAP', false, 22]);
     await (await ed.openCard(1)).locator('[data-act="input-map"]').selectOption('GM Drums');
-    const shapes = await ed.state(() => transformers[1].pads.map((p) => p.action));
-    assert.equal(shapes.length, 47);
+    const shapes = await ed.state(() => state.transformers[1].pads.map((p) => p.action));
+    assert.equal(shapes.length, 32, "a Chord Controller holds 32 pads like any transformer");
     assert.ok(shapes.every((a) => a === 'CHORD_BYPASS'));
     await ed.close();
   });
@@ -266,7 +266,7 @@ describe('type and input map', () => {
     await refresh.click();
     assert.equal(await refresh.textContent(), '\u21BB 10 added, 1 renamed');
     assert.equal(await ed.saveBarVisible(), true);
-    const t = await ed.state(() => transformers[0].pads.map((p) => [p.name, p.note, p.action]));
+    const t = await ed.state(() => state.transformers[0].pads.map((p) => [p.name, p.note, p.action]));
     assert.equal(t.length, 13);
     assert.deepEqual(t[0], ['C (any octave)', 0, 'DOWN']);
     assert.deepEqual(t[1], ['D (any octave)', 2, 'PLAY_ALL']);
@@ -291,7 +291,7 @@ describe('pads', () => {
     await row.locator('[data-field="minVelocity"]').fill('');
     await approach.fill('1');
     assert.equal(await mark.isVisible(), false);
-    assert.equal(await ed.state(() => transformers[0].pads[0].minVelocity), 0);
+    assert.equal(await ed.state(() => state.transformers[0].pads[0].minVelocity), 0);
     await ed.close();
   });
 
@@ -316,7 +316,7 @@ describe('pads', () => {
     assert.equal(await row.locator('td').nth(3).locator('select').textContent(), '\u2014 n/a \u2014');
     assert.equal(await row.locator('td').nth(3).locator('select').isDisabled(), true);
     await row.locator('[data-act="pad-action"]').selectOption('');
-    assert.equal(await ed.state(() => transformers[0].pads[0].alternate), 0);
+    assert.equal(await ed.state(() => state.transformers[0].pads[0].alternate), 0);
     assert.equal(await ed.card(0).locator('.tcard-sub').textContent(), 'Ch 10 \u2192 Ch 3 \u00B7 0/1 mapped');
     await ed.close();
   });
@@ -331,12 +331,12 @@ describe('pads', () => {
     await card.locator('[data-role="add-name"]').fill('  Crash  ');
     await card.locator('[data-role="add-note"]').fill('49');
     await card.locator('[data-act="add-pad"]').click();
-    assert.deepEqual(await ed.state(() => transformers[0].pads), [{ name: 'Crash', note: 49, action: '', alternate: 0, octave: '0',
+    assert.deepEqual(await ed.state(() => state.transformers[0].pads), [{ name: 'Crash', note: 49, action: '', alternate: 0, octave: '0',
       octaveProbability: 0, remapNote: null, remapMinVelocity: 0, minVelocity: 0, approachThreshold: 0 }]);
     assert.equal(await ed.card(0).locator('.tcard-body').isVisible(), true);
     assert.equal(await padRow(ed.card(0), 0).locator('.note-name').textContent(), 'C#3');
     await padRow(ed.card(0), 0).locator('[data-act="pad-remove"]').click();
-    assert.equal(await ed.state(() => transformers[0].pads.length), 0);
+    assert.equal(await ed.state(() => state.transformers[0].pads.length), 0);
     await ed.close();
   });
 
@@ -415,13 +415,13 @@ describe('MIDI learn', () => {
     await padRow(card, 2).locator('[data-act="pad-learn"]').click();
     await ed.clearSent();
     await ed.fire('padchorus-midi-learn', { note: 46 });
-    assert.equal(await ed.state(() => transformers[1].pads[2].note), 46);
+    assert.equal(await ed.state(() => state.transformers[1].pads[2].note), 46);
     assert.equal(await padRow(card, 2).locator('[data-act="pad-note"]').inputValue(), '46');
     assert.equal(await padRow(card, 2).locator('.note-name').textContent(), 'A#2');
     assert.deepEqual(await ed.sentNames(), ['midiLearnCancel']);
     assert.equal(await ed.saveBarVisible(), true);
     await ed.fire('padchorus-midi-learn', { note: 50 });
-    assert.equal(await ed.state(() => transformers[1].pads[2].note), 46, 'no learn running');
+    assert.equal(await ed.state(() => state.transformers[1].pads[2].note), 46, 'no learn running');
     await ed.close();
   });
 
@@ -438,12 +438,26 @@ describe('MIDI learn', () => {
     await card.locator('[data-act="add-learn"]').click();
     await ed.fire('padchorus-midi-learn', { note: 53 });
     assert.deepEqual(await ed.sentNames(), ['midiLearnStart', 'midiLearnStart']);
-    const added = await ed.state(() => transformers[1].pads.slice(3));
+    const added = await ed.state(() => state.transformers[1].pads.slice(3));
     assert.deepEqual(added, [
       { name: 'D#3', note: 51, action: '', alternate: 0, octave: '0', octaveProbability: 0, remapNote: null, remapMinVelocity: 0, minVelocity: 0, approachThreshold: 0 },
       { name: 'Ride', note: 53, action: '', alternate: 0, octave: '0', octaveProbability: 0, remapNote: null, remapMinVelocity: 0, minVelocity: 0, approachThreshold: 0 },
     ]);
     assert.equal(await ed.card(1).locator('[data-act="add-learn"]').textContent(), 'L + Add');
+    await ed.close();
+  });
+
+  test('a pad added by L + Add shows "— None —" with no alternate, and is saved so that it plays nothing', async () => {
+    const ed = await h.open({ config: defaultConfig });
+    await (await ed.openCard(1)).locator('[data-act="add-learn"]').click();
+    await ed.fire('padchorus-midi-learn', { note: 51 });
+    const row = padRow(ed.card(1), 3);
+    const shown = (act) => row.locator(`[data-act="${act}"]`).evaluate((s) => s.options[s.selectedIndex].text);
+    assert.equal(await shown('pad-action'), '\u2014 None \u2014');
+    assert.equal(await row.locator('[data-field="alternate"]').evaluate((s) => s.options[s.selectedIndex].text), '\u2014 none \u2014');
+    await ed.page.keyboard.press('Control+s');
+    const saved = (await ed.lastSetConfig()).controllers[1].pads[3];
+    assert.deepEqual([saved.action, saved.position, saved.alternate], ['POSITION', 0, 0], 'position 0 without an alternate plays nothing');
     await ed.close();
   });
 
@@ -453,7 +467,7 @@ describe('MIDI learn', () => {
     await ed.card(1).locator('[data-act="remove"]').click();
     await ed.confirm();
     await ed.fire('padchorus-midi-learn', { note: 70 });
-    assert.deepEqual(await ed.state(() => transformers.map((t) => t.pads.map((p) => p.note))), [[60, 62, 64, 65, 67, 69, 71, 61, 63, 66, 68, 70]]);
+    assert.deepEqual(await ed.state(() => state.transformers.map((t) => t.pads.map((p) => p.note))), [[60, 62, 64, 65, 67, 69, 71, 61, 63, 66, 68, 70]]);
     assert.deepEqual(ed.pageErrors, []);
     await ed.close();
   });
@@ -486,7 +500,7 @@ describe('fields', () => {
     const ed = await h.open({ config: defaultConfig });
     const card = await ed.openCard(1);
     await card.locator('[data-field="inputChannel"]').selectOption('5');
-    assert.equal(await ed.state(() => transformers[1].inputChannel), 5);
+    assert.equal(await ed.state(() => state.transformers[1].inputChannel), 5);
     assert.equal(await card.locator('.tcard-sub').textContent(), 'Ch 5 \u2192 Ch 3 \u00B7 3/3 mapped');
     assert.equal(await ed.saveBarVisible(), true);
     await card.locator('details.advanced summary').click();
@@ -502,6 +516,30 @@ describe('fields', () => {
     await ed.close();
   });
 
+  const PASSTHROUGH_CASES = [
+    { what: 'a drum-map Strummer', fields: {}, offered: true },
+    { what: 'a keyboard-map Strummer', fields: { mappingMode: 'KEYBOARD_MAP' }, offered: false },
+    { what: 'a Note Remap', fields: { actionCategory: 'NOTE_REMAP' }, offered: false },
+    { what: 'a keyboard-map Note Remap', fields: { actionCategory: 'NOTE_REMAP', mappingMode: 'KEYBOARD_MAP' }, offered: false },
+  ];
+  for (const c of PASSTHROUGH_CASES) {
+    test(`Passthrough is ${c.offered ? '' : 'not '}offered on ${c.what}, and a stored passthrough is saved as it was`, async () => {
+      const stored = { passthroughEnabled: true, passthroughChannel: 9 };
+      const ed = await h.open({ config: withControllers([controller({ ...c.fields, ...stored, pads: [pad('A', 36, 'UP')] })]) });
+      const card = await ed.openCard(0);
+      await card.locator('details.advanced summary').click();
+      assert.equal(await card.locator('[data-act="passthrough-toggle"]').count(), c.offered ? 1 : 0);
+      assert.equal(/passthrough/.test(await card.locator('details.advanced summary').textContent()), c.offered);
+      assert.equal(await card.locator('[data-act="repeat-octaves"]').count(), c.fields.mappingMode && !c.fields.actionCategory ? 1 : 0,
+        'repeating across octaves is a choice only for a keyboard Strummer');
+      await card.locator('[data-field="durationMode"]').selectOption('GATE');
+      await ed.page.keyboard.press('Control+s');
+      const saved = (await ed.lastSetConfig()).controllers[0];
+      assert.deepEqual([saved.passthroughEnabled, saved.passthroughChannel], [true, 9]);
+      await ed.close();
+    });
+  }
+
   test('the phrase timeout appears only with a phrase pad, starts at 800 and refuses a value below 100', async () => {
     const ed = await h.open({ config: withControllers([controller({ pads: [pad('A', 36, 'UP')] })]) });
     let card = await ed.openCard(0);
@@ -513,11 +551,11 @@ describe('fields', () => {
     const timeout = card.locator('[data-act="phrase-timeout"]');
     assert.equal(await timeout.inputValue(), '800');
     await timeout.fill('1500');
-    assert.equal(await ed.state(() => transformers[0].bassPhraseTimeoutMs), 1500);
+    assert.equal(await ed.state(() => state.transformers[0].bassPhraseTimeoutMs), 1500);
     await timeout.press('Tab');
     await ed.card(0).locator('[data-act="phrase-timeout"]').fill('50');
     await ed.card(0).locator('[data-act="phrase-timeout"]').press('Tab');
-    assert.equal(await ed.state(() => transformers[0].bassPhraseTimeoutMs), 1500);
+    assert.equal(await ed.state(() => state.transformers[0].bassPhraseTimeoutMs), 1500);
     assert.equal(await ed.card(0).locator('[data-act="phrase-timeout"]').inputValue(), '1500');
     await ed.close();
   });
@@ -528,12 +566,12 @@ describe('fields', () => {
     await card.locator('details.advanced summary').click();
     assert.match(await card.locator('details.advanced summary').textContent(), /\(aftertouch, duration, passthrough, zone decoding\)/);
     await card.locator('[data-act="zone-toggle"]').uncheck();
-    assert.equal(await ed.state(() => transformers[0].zoneCC), 0);
+    assert.equal(await ed.state(() => state.transformers[0].zoneCC), 0);
     await ed.card(0).locator('[data-act="zone-toggle"]').check();
-    assert.equal(await ed.state(() => transformers[0].zoneCC), 20);
+    assert.equal(await ed.state(() => state.transformers[0].zoneCC), 20);
     await ed.card(0).locator('[data-act="zone-cc"]').fill('300');
     await ed.card(0).locator('[data-act="zone-cc"]').press('Tab');
-    assert.equal(await ed.state(() => transformers[0].zoneCC), 20);
+    assert.equal(await ed.state(() => state.transformers[0].zoneCC), 20);
     await ed.close();
   });
 
@@ -542,7 +580,7 @@ describe('fields', () => {
     const card = await ed.openCard(0);
     for (const [fieldName, def] of [['ccNumber', 1], ['ccNoteDurationMs', 80], ['strumVolumeCC', 0]]) {
       await card.locator(`[data-field="${fieldName}"]`).fill('');
-      assert.equal(await ed.state((f) => transformers[0][f], fieldName), def, fieldName);
+      assert.equal(await ed.state((f) => state.transformers[0][f], fieldName), def, fieldName);
     }
     assert.match(await card.locator('.tcard-body').innerText(), /CC value 0\u2013127 maps low\u2192high through current chord\./);
     await ed.close();

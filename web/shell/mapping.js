@@ -59,13 +59,9 @@ function readGlobal(field, kind, def) {
   return gv(field);
 }
 
-/* The document the page last received or saved. Keys the page does not edit
-   (configVersion, settings of later versions) are written back from it
-   unchanged, so a save never drops what the page does not show. */
-let _receivedDoc = {};
 
 function buildConfigJson() {
-  const doc = deepCopy(_receivedDoc);
+  const doc = deepCopy(state.receivedDoc);
   for (const [field, key, kind, def] of GLOBAL_DOC_FIELDS) doc[key] = readGlobal(field, kind, def);
   for (const [objKey, fields] of Object.entries(NESTED_DOC_FIELDS)) {
     const obj = {};
@@ -78,14 +74,14 @@ function buildConfigJson() {
   doc.frippertronicsDecay = gi('frippertronicsDecay', 0);
   doc.looperInputDevice = gv('looperInputDevice');
   doc.looperInputChannel = gi('looperInputChannel', 0);
-  doc.looperControls = looperControls.map(looperRowToDoc);
-  doc.looperDoubleTaps = looperDoubleTaps.map(looperRowToDoc);
-  doc.noteMaps = noteMaps.map((map) => ({
+  doc.looperControls = state.looperControls.map(looperRowToDoc);
+  doc.looperDoubleTaps = state.looperDoubleTaps.map(looperRowToDoc);
+  doc.noteMaps = state.noteMaps.map((map) => ({
     name: map.name,
     role: map.role || 'output',
     entries: asArray(map.entries).map((e) => ({ note: e.note, label: e.label || '' }))
   }));
-  doc.controllers = transformers.map(transformerToDoc);
+  doc.controllers = state.transformers.map(transformerToDoc);
   return doc;
 }
 
@@ -193,23 +189,18 @@ function padToDoc(p) {
 }
 
 function applyConfigFromJson(doc) {
-  _lastSavedConfig = deepCopy(doc);
-  _receivedDoc = deepCopy(doc);
+  state.lastSavedConfig = deepCopy(doc);
+  state.receivedDoc = deepCopy(doc);
   clearDirty();
   applyGlobalFields(doc);
   applyLooper(doc);
-  renderChordEntry();
   if (Array.isArray(doc.controllers)) {
-    transformers = doc.controllers.map((c) => transformerFromDoc(isObject(c) ? c : {}));
-    for (const t of transformers) if (t.actionCategory === 'NOTE_REMAP') foldConnectionsIntoPads(t);
+    state.transformers = doc.controllers.map((c) => transformerFromDoc(isObject(c) ? c : {}));
+    for (const t of state.transformers) if (t.actionCategory === 'NOTE_REMAP') foldConnectionsIntoPads(t);
   }
-  savedTransformerIds = transformers.map((t) => t.id);
-  noteMaps = asArray(doc.noteMaps).map((m) => noteMapFromDoc(isObject(m) ? m : {}));
-  renderMapsPanel();
-  renderTransformers();
-  buildOverview();
-  renderLooperPanel();
-  renderGlobalSettings();
+  state.savedTransformerIds = state.transformers.map((t) => t.id);
+  state.noteMaps = asArray(doc.noteMaps).map((m) => noteMapFromDoc(isObject(m) ? m : {}));
+  callPanels('refresh');
 }
 
 function applyGlobalFields(doc) {
@@ -229,8 +220,8 @@ function applyLooper(doc) {
   setField('frippertronicsDecay', orDefault(doc.frippertronicsDecay, 0));
   setField('looperInputDevice', doc.looperInputDevice || '');
   setField('looperInputChannel', orDefault(doc.looperInputChannel, 0));
-  looperControls = asArray(doc.looperControls).map((r) => looperRowFromDoc(r, 'RECORD_TOGGLE'));
-  looperDoubleTaps = asArray(doc.looperDoubleTaps).map((r) => looperRowFromDoc(r, 'NONE'));
+  state.looperControls = asArray(doc.looperControls).map((r) => looperRowFromDoc(r, 'RECORD_TOGGLE'));
+  state.looperDoubleTaps = asArray(doc.looperDoubleTaps).map((r) => looperRowFromDoc(r, 'NONE'));
 }
 
 function looperRowFromDoc(row, defaultAction) {
@@ -265,7 +256,7 @@ function transformerFromDoc(c) {
   let outputMapName = c.outputMapName || c.noteMapName || '';
   if (!outputMapName && category === 'PADCHORUS') outputMapName = 'PadChorus Actions';
   return {
-    id: nextId++,
+    id: state.nextId++,
     received: deepCopy(c),
     name: c.name || 'Controller',
     inputChannel: orDefault(c.inputChannel, 10),

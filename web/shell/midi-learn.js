@@ -2,24 +2,24 @@
    { key, kind, onNote(note) }; buttons carrying data-learn-key show "Cancel"
    while their session runs, so a re-render keeps showing the running learn. */
 function beginMidiLearn(session, controllerIndex, padIndex) {
-  if (_midiLearnSession) cancelMidiLearn();
-  _midiLearnSession = session;
+  if (state.midiLearnSession) cancelMidiLearn();
+  state.midiLearnSession = session;
   refreshLearnButtons();
   sendRequest('midiLearnStart', { controllerIndex, padIndex });
 }
 
 function cancelMidiLearn() {
-  _midiLearnSession = null;
+  state.midiLearnSession = null;
   refreshLearnButtons();
   sendRequest('midiLearnCancel');
 }
 
 function endMidiLearnQuietly() {
-  _midiLearnSession = null;
+  state.midiLearnSession = null;
   refreshLearnButtons();
 }
 
-function isLearning(key) { return !!_midiLearnSession && _midiLearnSession.key === key; }
+function isLearning(key) { return !!state.midiLearnSession && state.midiLearnSession.key === key; }
 
 function toggleMidiLearn(session, controllerIndex, padIndex) {
   if (isLearning(session.key)) cancelMidiLearn();
@@ -35,6 +35,6 @@ function refreshLearnButtons() {
 }
 
 function onMidiLearnEvent(payload) {
-  if (!_midiLearnSession || typeof payload.note !== 'number') return;
-  _midiLearnSession.onNote(payload.note);
+  if (!state.midiLearnSession || typeof payload.note !== 'number') return;
+  state.midiLearnSession.onNote(payload.note);
 }

@@ -17,21 +17,37 @@ const GLOBAL_FIELD_DEFAULTS = [
   ['looperInputDevice', ''], ['looperInputChannel', '0']
 ];
 
-let transformers = [];
-let nextId = 1;
-let noteMaps = [];
-let looperControls = [];
-let looperDoubleTaps = [];
-let dirty = false;
-let _lastSavedConfig = null;
-let __midiDevices = { inputs: [{ name: 'PadChorus', online: true }], outputs: [{ name: 'PadChorus', online: true }] };
-let _presets = [];
-let _selectedPreset = null;
-let selectedMapName = null;
-let chordEntryExpanded = false;
-let _midiLearnSession = null;
-let _fileDialogOpen = false;
-let activeTab = null;
+/* The page's state, in one place; the global form holds the global settings. */
+const state = {
+  transformers: [],
+  nextId: 1,
+  noteMaps: [],
+  looperControls: [],
+  looperDoubleTaps: [],
+  dirty: false,
+  /* The last document received from the program or sent with Save: Discard goes back to it. */
+  lastSavedConfig: null,
+  /* The document the page last received or saved. Keys the page does not edit
+     (configVersion, settings of later versions) are written back from it
+     unchanged, so a save never drops what the page does not show. */
+  receivedDoc: {},
+  /* Until the program has sent its configuration the page holds only its empty
+     starting state; saving that would replace the live rig. */
+  configReceived: false,
+  /* The transformer ids in the order of the last saved document, so that the
+     on/off switch can change that document alone. */
+  savedTransformerIds: [],
+  /* What a save replaced: restored when the program rejects the document. */
+  pendingSave: null,
+  midiDevices: { inputs: [{ name: 'PadChorus', online: true }], outputs: [{ name: 'PadChorus', online: true }] },
+  presets: [],
+  selectedPreset: null,
+  selectedMapName: null,
+  chordEntryExpanded: false,
+  midiLearnSession: null,
+  fileDialogOpen: false,
+  activeTab: null
+};
 
 const THEMES = ['dark', 'light', 'hc'];
 const THEME_LABELS = { dark: '\u263D Dark', light: '\u2600 Light', hc: '\u25D1 HC' };
@@ -125,35 +141,24 @@ function setField(name, value) {
 
 /* ---- dirty state, save and discard ---- */
 function markDirty() {
-  dirty = true;
+  state.dirty = true;
   $('saveBar').classList.add('visible');
 }
 
 function clearDirty() {
-  dirty = false;
+  state.dirty = false;
   $('saveBar').classList.remove('visible');
 }
 
-/* Until the program has sent its configuration the page holds only its empty
-   starting state; saving that would replace the live rig. */
-let configReceived = false;
-
-/* The transformer ids in the order of the last saved document, so that the
-   on/off switch can change that document alone. */
-let savedTransformerIds = [];
-
-/* What a save replaced: restored when the program rejects the document. */
-let pendingSave = null;
-
 function sendConfig(doc) {
-  pendingSave = { previous: _lastSavedConfig, previousIds: savedTransformerIds };
+  state.pendingSave = { previous: state.lastSavedConfig, previousIds: state.savedTransformerIds };
   sendRequest('setConfig', { json: JSON.stringify(doc) });
-  _lastSavedConfig = deepCopy(doc);
-  savedTransformerIds = transformers.map((t) => t.id);
+  state.lastSavedConfig = deepCopy(doc);
+  state.savedTransformerIds = state.transformers.map((t) => t.id);
 }
 
 function saveConfig() {
-  if (!configReceived) return;
+  if (!state.configReceived) return;
   sendConfig(buildConfigJson());
   clearDirty();
   showSaveStatus('');
@@ -162,13 +167,13 @@ function saveConfig() {
 /* A rejected save leaves the page's edits in place and unsaved. */
 function onSaveResult(payload) {
   if (payload.ok !== false) {
-    pendingSave = null;
+    state.pendingSave = null;
     return;
   }
-  if (pendingSave) {
-    _lastSavedConfig = pendingSave.previous;
-    savedTransformerIds = pendingSave.previousIds;
-    pendingSave = null;
+  if (state.pendingSave) {
+    state.lastSavedConfig = state.pendingSave.previous;
+    state.savedTransformerIds = state.pendingSave.previousIds;
+    state.pendingSave = null;
   }
   markDirty();
   const reason = typeof payload.error === 'string' && payload.error !== '' ? ': ' + payload.error : '';
@@ -183,26 +188,26 @@ function showSaveStatus(text) {
 
 function discardChanges() {
   showConfirm('Discard unsaved changes and go back to the last saved settings?', () => {
-    if (_lastSavedConfig) applyConfigFromJson(deepCopy(_lastSavedConfig));
+    if (state.lastSavedConfig) applyConfigFromJson(deepCopy(state.lastSavedConfig));
     else sendRequest('getConfig');
   });
 }
 
 function exportConfig() {
-  if (_fileDialogOpen) return;
+  if (state.fileDialogOpen) return;
   holdFileDialogGuard(3000);
   sendRequest('exportConfig', { json: JSON.stringify(buildConfigJson(), null, 2) });
 }
 
 function importConfig() {
-  if (_fileDialogOpen || !configReceived) return;
+  if (state.fileDialogOpen || !state.configReceived) return;
   holdFileDialogGuard(10000);
   sendRequest('importConfig');
 }
 
 function holdFileDialogGuard(ms) {
-  _fileDialogOpen = true;
-  setTimeout(() => { _fileDialogOpen = false; }, ms);
+  state.fileDialogOpen = true;
+  setTimeout(() => { state.fileDialogOpen = false; }, ms);
 }
 
 /* A number or text field commits its value when it loses the focus; a save
@@ -257,33 +262,34 @@ function cycleTheme() {
   applyTheme(next);
 }
 
+/* ---- panel registry ----
+   Every panel registers itself with: name (its tab, or null for a part shown
+   inside another tab), build() run once at start, shown() and hidden() run
+   when its tab opens and closes, refresh() run after a configuration has
+   been applied, and events: the page events it handles, by name. */
+const panels = [];
+
+function registerPanel(panel) { panels.push(panel); }
+
+function panelNamed(name) { return name ? panels.find((p) => p.name === name) || null : null; }
+
+function callPanels(hook) {
+  for (const panel of panels) if (panel[hook]) panel[hook]();
+}
+
 /* ---- tabs ---- */
 function showTab(name) {
-  if (activeTab === 'trace' && name !== 'trace') sendRequest('midiTraceDisable');
-  activeTab = name;
+  const leaving = state.activeTab !== name ? panelNamed(state.activeTab) : null;
+  if (leaving && leaving.hidden) leaving.hidden();
+  state.activeTab = name;
   for (const tab of document.querySelectorAll('.tab')) tab.classList.toggle('active', tab.dataset.tab === name);
   for (const tabName of TAB_NAMES) $('panel-' + tabName).classList.toggle('active', tabName === name);
   $('content').scrollTop = 0;
   window.scrollTo(0, 0);
-  onTabOpened(name);
+  const shown = panelNamed(name);
+  if (shown && shown.shown) shown.shown();
 }
 
-function onTabOpened(name) {
-  if (name === 'routing') {
-    sendRequest('getMidiDevices');
-    buildOverview();
-  } else if (name === 'dashboard') {
-    buildOverview();
-  } else if (name === 'maps') {
-    renderMapsPanel();
-  } else if (name === 'presets') {
-    sendRequest('listPresets');
-  } else if (name === 'looper') {
-    renderLooperPanel();
-  } else if (name === 'trace') {
-    startTraceView();
-  }
-}
 
 /* ---- keyboard shortcuts ---- */
 function onKeyDown(event) {
@@ -310,33 +316,32 @@ function onConfigEvent(payload) {
   try { doc = JSON.parse(payload.config); } catch (e) { return; }
   if (!doc || typeof doc !== 'object' || Array.isArray(doc)) return;
   applyConfigFromJson(doc);
-  if (!configReceived) {
-    configReceived = true;
+  if (!state.configReceived) {
+    state.configReceived = true;
     document.documentElement.classList.remove('loading');
     $('loadingNote').hidden = true;
   }
 }
 
 function onDevicesEvent(payload) {
-  if (typeof payload.devices === 'string') {
-    try {
-      const list = JSON.parse(payload.devices);
-      if (list && typeof list === 'object') __midiDevices = list;
-    } catch (e) { /* a garbled list keeps the previous one */ }
-  }
-  buildOverview();
+  if (typeof payload.devices !== 'string') return;
+  try {
+    const list = JSON.parse(payload.devices);
+    if (list && typeof list === 'object') state.midiDevices = list;
+  } catch (e) { /* a garbled list keeps the previous one */ }
 }
 
+/* The shell's own listeners come first, so that a panel hearing of a
+   configuration or a device list finds it already stored. */
 function registerPageEvents() {
   onPageEvent('padchorus-config', onConfigEvent);
   onPageEvent('padchorus-save-result', onSaveResult);
   onPageEvent('padchorus-devices', onDevicesEvent);
   onPageEvent('padchorus-device-change', () => sendRequest('getMidiDevices'));
-  onPageEvent('padchorus-presets', (p) => onPresetsEvent(p));
-  onPageEvent('padchorus-map-imported', (p) => onMapImported(p));
-  onPageEvent('padchorus-midi-trace', (p) => onMidiTrace(p));
   onPageEvent('padchorus-midi-learn', onMidiLearnEvent);
-  onPageEvent('padchorus-pad-activity', onPadActivity);
+  for (const panel of panels) {
+    for (const [name, handler] of Object.entries(panel.events || {})) onPageEvent(name, handler);
+  }
 }
 
 /* The engine stores names in 24-byte fields (23 UTF-8 bytes and a zero):
@@ -377,14 +382,21 @@ function outOfRange(field) {
   return field.value !== '' && (field.validity.rangeUnderflow || field.validity.rangeOverflow);
 }
 
+/* A value loaded from the configuration may itself lie outside the field's
+   range (a strum delay of 0 where the field starts at 1); it is remembered
+   all the same, so refusing a typed number gives it back unchanged. */
 function rememberNumber(event) {
   const field = event.target;
-  if (isRangedNumber(field) && !outOfRange(field)) numberBeforeEdit.set(field, field.value);
+  if (isRangedNumber(field)) numberBeforeEdit.set(field, field.value);
 }
+
+/* Set while a refused field is given its old value back: that value is let
+   through to the panels even when it is itself out of range. */
+let restoringNumber = false;
 
 function refuseOutOfRangeNumber(event) {
   const field = event.target;
-  if (!isRangedNumber(field) || !outOfRange(field)) return;
+  if (restoringNumber || !isRangedNumber(field) || !outOfRange(field)) return;
   event.stopImmediatePropagation();
   if (event.type !== 'change') return;
   const refused = field.value;
@@ -392,8 +404,13 @@ function refuseOutOfRangeNumber(event) {
   field.value = previous;
   showNotice(refused + ' is outside ' + field.min + '\u2013' + field.max + ' and was not accepted' +
     (previous === '' ? '.' : '; the value stays ' + previous + '.'));
-  field.dispatchEvent(new Event('input', { bubbles: true }));
-  field.dispatchEvent(new Event('change', { bubbles: true }));
+  restoringNumber = true;
+  try {
+    field.dispatchEvent(new Event('input', { bubbles: true }));
+    field.dispatchEvent(new Event('change', { bubbles: true }));
+  } finally {
+    restoringNumber = false;
+  }
 }
 
 let noticeTimer = null;
@@ -418,7 +435,6 @@ function wireShell() {
   $('discardBtn').addEventListener('click', discardChanges);
   $('confirmOk').addEventListener('click', () => closeConfirm(true));
   $('confirmCancel').addEventListener('click', () => closeConfirm(false));
-  $('addTransformerBtn').addEventListener('click', addTransformer);
   for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => showTab(tab.dataset.tab));
   document.addEventListener('keydown', onKeyDown);
 }

@@ -1,10 +1,8 @@
 watchControlNames();
 buildGlobalForm();
 applyTheme(storedTheme());
-registerPageEvents();
 wireShell();
-wireTransformerList();
-renderTransformers();
-renderChordEntry();
+callPanels('build');
+registerPageEvents();
 if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', onDocumentLoaded);
 else onDocumentLoaded();

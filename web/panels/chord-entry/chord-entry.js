@@ -6,7 +6,7 @@ function deviceLabel(name) {
 
 /* A device list that has not arrived (or is empty) stands for the virtual port alone. */
 function deviceList(kind) {
-  const list = __midiDevices && Array.isArray(__midiDevices[kind]) ? __midiDevices[kind] : [];
+  const list = state.midiDevices && Array.isArray(state.midiDevices[kind]) ? state.midiDevices[kind] : [];
   const named = list.filter((d) => d && typeof d.name === 'string' && d.name !== '');
   return named.length ? named : [{ name: 'PadChorus', online: true }];
 }
@@ -127,20 +127,20 @@ function chordEntryBody() {
 function renderChordEntry() {
   const card = $('chordEntryCard');
   const focused = document.activeElement && card.contains(document.activeElement) ? document.activeElement.dataset.field : null;
-  card.className = 'card ce-card' + (chordEntryExpanded ? ' open' : '');
+  card.className = 'card ce-card' + (state.chordEntryExpanded ? ' open' : '');
   card.innerHTML =
-    '<div class="ce-head" role="button" tabindex="0" aria-expanded="' + chordEntryExpanded + '">' +
+    '<div class="ce-head" role="button" tabindex="0" aria-expanded="' + state.chordEntryExpanded + '">' +
     '<span class="ce-icon">♪</span>' +
     '<div class="ce-titles"><div class="card-title ce-title">Chord Entry</div>' +
     '<div class="hint">Defines the current chord — notes held here set the harmony</div></div>' +
     '<span class="ce-chevron">▾</span></div>' +
-    (chordEntryExpanded ? chordEntryBody() : '');
+    (state.chordEntryExpanded ? chordEntryBody() : '');
   const again = focused ? card.querySelector('[data-field="' + focused + '"]') : null;
   if (again) again.focus();
 }
 
 function toggleChordEntry() {
-  chordEntryExpanded = !chordEntryExpanded;
+  state.chordEntryExpanded = !state.chordEntryExpanded;
   renderChordEntry();
 }
 
@@ -190,19 +190,24 @@ function onChordEntryChange(event) {
   else updateGlobal(field, chordEntryValue(field, el));
 }
 
-$('chordEntryCard').addEventListener('change', onChordEntryChange);
-$('chordEntryCard').addEventListener('click', (event) => {
-  if (event.target.closest('.ce-head')) toggleChordEntry();
-});
-$('chordEntryCard').addEventListener('keydown', (event) => {
-  if ((event.key === 'Enter' || event.key === ' ') && event.target.classList.contains('ce-head')) {
-    event.preventDefault();
-    toggleChordEntry();
-  }
-});
+function wireChordEntryCard() {
+  $('chordEntryCard').addEventListener('change', onChordEntryChange);
+  $('chordEntryCard').addEventListener('click', (event) => {
+    if (event.target.closest('.ce-head')) toggleChordEntry();
+  });
+  $('chordEntryCard').addEventListener('keydown', (event) => {
+    if ((event.key === 'Enter' || event.key === ' ') && event.target.classList.contains('ce-head')) {
+      event.preventDefault();
+      toggleChordEntry();
+    }
+  });
+}
 
 /* ---- Routing panel settings cards ---- */
-const TIMING_FIELDS = ['strumDelay', 'gateDuration', 'safetyGate', 'bassNoteDuration', 'bassPedalDuration'];
+/* A pedal bass note lasts until the chord is released; the engine has no
+   pedal length, so "Pedal Duration" is not offered (its stored value is
+   still saved as it was). */
+const TIMING_FIELDS = ['strumDelay', 'gateDuration', 'safetyGate', 'bassNoteDuration'];
 
 function renderGlobalSettings() {
   for (const field of TIMING_FIELDS) {
@@ -211,15 +216,32 @@ function renderGlobalSettings() {
   }
 }
 
-$('globalSettings').addEventListener('input', (event) => {
-  const field = event.target.dataset.timing;
-  if (!field) return;
-  setField(field, event.target.value);
-  markDirty();
-});
+function wireGlobalSettings() {
+  $('globalSettings').addEventListener('input', (event) => {
+    const field = event.target.dataset.timing;
+    if (!field) return;
+    setField(field, event.target.value);
+    markDirty();
+  });
 
-$('panicBtn').addEventListener('click', () => sendRequest('panic'));
-$('refreshMidiBtn').addEventListener('click', () => sendRequest('refreshMidi'));
-$('resetConfigBtn').addEventListener('click', () => {
-  showConfirm('Reset all settings to factory defaults?', () => sendRequest('deleteConfig'));
+  $('panicBtn').addEventListener('click', () => sendRequest('panic'));
+  $('refreshMidiBtn').addEventListener('click', () => sendRequest('refreshMidi'));
+  $('resetConfigBtn').addEventListener('click', () => {
+    showConfirm('Reset all settings to factory defaults?', () => sendRequest('deleteConfig'));
+  });
+}
+
+/* The chord-entry card sits in the Transformers tab and the timing cards in
+   the Routing tab; neither has a tab of its own. */
+registerPanel({
+  name: null,
+  build() {
+    wireChordEntryCard();
+    wireGlobalSettings();
+    renderChordEntry();
+  },
+  refresh() {
+    renderChordEntry();
+    renderGlobalSettings();
+  }
 });

@@ -21,7 +21,7 @@ function looperActionOptions(selected) {
    engine looks it up by kind, channel and number. */
 function samePedal(a, b) { return !!a.isCC === !!b.isCC && Number(a.channel) === Number(b.channel) && Number(a.number) === Number(b.number); }
 
-function doubleTapOf(control) { return looperDoubleTaps.find((tap) => samePedal(tap, control)) || null; }
+function doubleTapOf(control) { return state.looperDoubleTaps.find((tap) => samePedal(tap, control)) || null; }
 
 function pedalLabel(row) { return triggerName(row) + ' ch ' + row.channel; }
 
@@ -29,7 +29,7 @@ function looperRowHtml(control, i) {
   const tap = doubleTapOf(control);
   return '<tr data-idx="' + i + '">' +
     '<td><select class="lp-type"><option value="note"' + (control.isCC ? '' : ' selected') + '>Note</option>' +
-    '<option value="cc"' + (control.isCC ? ' selected' : '') + '>CC</option></select></td>' +
+    '<option value="cc"' + (control.isCC ? ' selected' : '') + '>CC</option></select></td>' + looperChannelCell(control) +
     '<td class="lp-num-cell"><input type="number" class="lp-number" min="0" max="127" value="' + escHtml(control.number) + '">' +
     ' <span class="note-name">' + escHtml(triggerName(control)) + '</span></td>' +
     '<td><select class="lp-action">' + looperActionOptions(control.action) + '</select></td>' +
@@ -37,19 +37,27 @@ function looperRowHtml(control, i) {
     '<td><button class="btn btn-ghost btn-sm lp-remove" type="button" title="Remove trigger">✕</button></td></tr>';
 }
 
+/* With "Any" control channel each trigger keeps its own channel, so a pedal
+   on channel 16 can be set up; a chosen control channel holds them all. */
+function looperChannelCell(control) {
+  const fixed = gi('looperInputChannel', 0) !== 0;
+  return '<td><select class="lp-channel" aria-label="Trigger channel"' + (fixed ? ' disabled title="Set by Control Input Channel"' : '') +
+    '>' + chOptions(control.channel) + '</select></td>';
+}
+
 /* Double taps on a pedal no trigger uses still act in the engine only if a
    trigger is added for that pedal; they are listed so they are not hidden. */
 function strayDoubleTapsHtml() {
-  const stray = looperDoubleTaps.filter((tap) => !looperControls.some((c) => samePedal(c, tap)) && tap.action !== 'NONE');
+  const stray = state.looperDoubleTaps.filter((tap) => !state.looperControls.some((c) => samePedal(c, tap)) && tap.action !== 'NONE');
   if (!stray.length) return '';
-  return '<tr class="lp-stray"><td colspan="5" class="hint">Double taps kept for pedals without a trigger: ' +
+  return '<tr class="lp-stray"><td colspan="6" class="hint">Double taps kept for pedals without a trigger: ' +
     stray.map((tap) => escHtml(pedalLabel(tap) + ' \u2192 ' + looperActionLabel(tap.action))).join(', ') + '</td></tr>';
 }
 
 function renderLooperRows() {
-  $('looperRows').innerHTML = (looperControls.length
-    ? looperControls.map(looperRowHtml).join('')
-    : '<tr class="lp-empty"><td colspan="5" class="hint">No triggers yet.</td></tr>') + strayDoubleTapsHtml();
+  $('looperRows').innerHTML = (state.looperControls.length
+    ? state.looperControls.map(looperRowHtml).join('')
+    : '<tr class="lp-empty"><td colspan="6" class="hint">No triggers yet.</td></tr>') + strayDoubleTapsHtml();
 }
 
 function renderLooperPanel() {
@@ -95,11 +103,11 @@ function setDoubleTap(control, action) {
     return true;
   }
   if (action === 'NONE') return true;
-  if (looperDoubleTaps.length >= MAX_LOOPER_DOUBLE_TAPS) {
+  if (state.looperDoubleTaps.length >= MAX_LOOPER_DOUBLE_TAPS) {
     showNotice('The looper holds at most ' + MAX_LOOPER_DOUBLE_TAPS + ' double taps; this one was not set.');
     return false;
   }
-  looperDoubleTaps.push({ isCC: !!control.isCC, channel: control.channel, number: control.number, action });
+  state.looperDoubleTaps.push({ isCC: !!control.isCC, channel: control.channel, number: control.number, action });
   return true;
 }
 
@@ -107,7 +115,7 @@ function onLooperRowChange(event) {
   const el = event.target;
   const row = el.closest('tr[data-idx]');
   if (!row) return;
-  const control = looperControls[Number(row.dataset.idx)];
+  const control = state.looperControls[Number(row.dataset.idx)];
   if (!control) return;
   if (el.classList.contains('lp-type')) {
     movePedal(control, (pedal) => { pedal.isCC = el.value === 'cc'; });
@@ -116,6 +124,8 @@ function onLooperRowChange(event) {
     const n = parseInt(el.value, 10);
     movePedal(control, (pedal) => { pedal.number = Number.isNaN(n) ? 0 : Math.max(0, Math.min(127, n)); });
     row.querySelector('.note-name').textContent = triggerName(control);
+  } else if (el.classList.contains('lp-channel')) {
+    movePedal(control, (pedal) => { pedal.channel = Number(el.value); });
   } else if (el.classList.contains('lp-action')) {
     control.action = el.value;
   } else if (el.classList.contains('lp-dtap')) {
@@ -130,19 +140,19 @@ function onLooperRowChange(event) {
 }
 
 function addLooperTrigger() {
-  if (looperControls.length >= MAX_LOOPER_CONTROLS) {
+  if (state.looperControls.length >= MAX_LOOPER_CONTROLS) {
     showNotice('The looper holds at most ' + MAX_LOOPER_CONTROLS + ' triggers; no trigger was added.');
     return;
   }
-  looperControls.push({ isCC: false, channel: looperTriggerChannel(), number: 0, action: 'RECORD_TOGGLE' });
+  state.looperControls.push({ isCC: false, channel: looperTriggerChannel(), number: 0, action: 'RECORD_TOGGLE' });
   markDirty();
   renderLooperPanel();
 }
 
 function removeLooperTrigger(i) {
-  const [control] = looperControls.splice(i, 1);
-  const tap = looperControls.some((c) => samePedal(c, control)) ? null : doubleTapOf(control);
-  if (tap) looperDoubleTaps.splice(looperDoubleTaps.indexOf(tap), 1);
+  const [control] = state.looperControls.splice(i, 1);
+  const tap = state.looperControls.some((c) => samePedal(c, control)) ? null : doubleTapOf(control);
+  if (tap) state.looperDoubleTaps.splice(state.looperDoubleTaps.indexOf(tap), 1);
   markDirty();
   renderLooperPanel();
 }
@@ -152,27 +162,39 @@ function removeLooperTrigger(i) {
 function moveTriggersToChannel() {
   const channel = gi('looperInputChannel', 0);
   if (channel < 1 || channel > 16) return;
-  for (const row of looperControls.concat(looperDoubleTaps)) row.channel = channel;
+  for (const row of state.looperControls.concat(state.looperDoubleTaps)) row.channel = channel;
 }
 
-$('looperEnabledSwitch').addEventListener('change', (event) => {
-  setField('looperEnabled', event.target.checked ? 'true' : 'false');
-  markDirty();
-  renderLooperPanel();
+function wireLooperPanel() {
+  $('looperEnabledSwitch').addEventListener('change', (event) => {
+    setField('looperEnabled', event.target.checked ? 'true' : 'false');
+    markDirty();
+    renderLooperPanel();
+  });
+  $('looperSettings').addEventListener('change', (event) => {
+    const field = event.target.dataset.looper;
+    if (!field) return;
+    setField(field, looperSettingValue(field, event.target));
+    if (field === 'looperInputChannel') {
+      moveTriggersToChannel();
+      renderLooperRows();
+    }
+    markDirty();
+  });
+  $('looperRows').addEventListener('change', onLooperRowChange);
+  $('looperRows').addEventListener('input', (event) => {
+    if (event.target.classList.contains('lp-number')) onLooperRowChange(event);
+  });
+  $('looperRows').addEventListener('click', (event) => {
+    const btn = event.target.closest('.lp-remove');
+    if (btn) removeLooperTrigger(Number(btn.closest('tr').dataset.idx));
+  });
+  $('looperAddBtn').addEventListener('click', addLooperTrigger);
+}
+
+registerPanel({
+  name: 'looper',
+  build: wireLooperPanel,
+  shown: renderLooperPanel,
+  refresh: renderLooperPanel
 });
-$('looperSettings').addEventListener('change', (event) => {
-  const field = event.target.dataset.looper;
-  if (!field) return;
-  setField(field, looperSettingValue(field, event.target));
-  if (field === 'looperInputChannel') moveTriggersToChannel();
-  markDirty();
-});
-$('looperRows').addEventListener('change', onLooperRowChange);
-$('looperRows').addEventListener('input', (event) => {
-  if (event.target.classList.contains('lp-number')) onLooperRowChange(event);
-});
-$('looperRows').addEventListener('click', (event) => {
-  const btn = event.target.closest('.lp-remove');
-  if (btn) removeLooperTrigger(Number(btn.closest('tr').dataset.idx));
-});
-$('looperAddBtn').addEventListener('click', addLooperTrigger);

@@ -4,9 +4,9 @@ const MAX_NOTE_MAPS = 16;
 const MAX_MAP_ENTRIES = 128;
 let _mapDrag = null;
 
-function selectedMap() { return selectedMapName === null || selectedMapName === undefined ? null : findMap(selectedMapName); }
+function selectedMap() { return state.selectedMapName === null || state.selectedMapName === undefined ? null : findMap(state.selectedMapName); }
 
-function userMapNamed(name) { return noteMaps.find((m) => m.name === name) || null; }
+function userMapNamed(name) { return state.noteMaps.find((m) => m.name === name) || null; }
 
 function mapLearnKey(mapName, index) { return 'map:' + index + ':' + mapName; }
 
@@ -14,7 +14,7 @@ function renderMapList() {
   let html = '';
   let highlighted = false;
   for (const map of allMaps()) {
-    const selected = !highlighted && map.name === selectedMapName;
+    const selected = !highlighted && map.name === state.selectedMapName;
     if (selected) highlighted = true;
     html += '<div class="map-line' + (selected ? ' selected' : '') + '" data-map="' + escHtml(map.name) + '">' +
       '<span class="map-dot' + (map.builtin ? ' builtin' : '') + '"></span><span class="map-name">' + escHtml(map.name) + '</span></div>';
@@ -66,7 +66,7 @@ function userMapEditor(map) {
 function renderMapEditor() {
   const editor = $('mapEditor');
   const map = selectedMap();
-  if (selectedMapName === null || selectedMapName === undefined) {
+  if (state.selectedMapName === null || state.selectedMapName === undefined) {
     editor.innerHTML = '<div class="map-placeholder">Select or create a map.</div>';
   } else if (!map) {
     editor.innerHTML = '<div class="map-placeholder">Select a map on the left.</div>';
@@ -78,7 +78,7 @@ function renderMapEditor() {
 
 function renderMapsPanel() {
   const maps = allMaps();
-  if ((selectedMapName === null || selectedMapName === undefined) && maps.length) selectedMapName = maps[0].name;
+  if ((state.selectedMapName === null || state.selectedMapName === undefined) && maps.length) state.selectedMapName = maps[0].name;
   renderMapList();
   renderMapEditor();
 }
@@ -90,7 +90,7 @@ function afterMapListChange() {
 }
 
 function refuseFullMapList() {
-  if (noteMaps.length < MAX_NOTE_MAPS) return false;
+  if (state.noteMaps.length < MAX_NOTE_MAPS) return false;
   showNotice('At most ' + MAX_NOTE_MAPS + ' note maps can be saved; delete one to make room.');
   return true;
 }
@@ -98,9 +98,9 @@ function refuseFullMapList() {
 function newMap() {
   if (refuseFullMapList()) return;
   const map = { name: '', builtin: false, role: 'output', entries: [] };
-  noteMaps.push(map);
-  map.name = 'New Map ' + noteMaps.length;
-  selectedMapName = map.name;
+  state.noteMaps.push(map);
+  map.name = 'New Map ' + state.noteMaps.length;
+  state.selectedMapName = map.name;
   afterMapListChange();
 }
 
@@ -113,8 +113,8 @@ function copySelectedMap() {
     role: source.role || 'output',
     entries: source.entries.map((e) => ({ note: e.note, label: e.label }))
   };
-  noteMaps.push(copy);
-  selectedMapName = copy.name;
+  state.noteMaps.push(copy);
+  state.selectedMapName = copy.name;
   afterMapListChange();
 }
 
@@ -123,12 +123,12 @@ function deleteSelectedMap() {
   if (!map || map.builtin) return;
   const name = map.name;
   showConfirm('Delete map "' + name + '"?', () => {
-    for (let i = noteMaps.length - 1; i >= 0; i--) {
-      if (noteMaps[i].name === name) noteMaps.splice(i, 1);
+    for (let i = state.noteMaps.length - 1; i >= 0; i--) {
+      if (state.noteMaps[i].name === name) state.noteMaps.splice(i, 1);
     }
-    if (selectedMapName === name) {
+    if (state.selectedMapName === name) {
       const maps = allMaps();
-      selectedMapName = maps.length ? maps[0].name : null;
+      state.selectedMapName = maps.length ? maps[0].name : null;
     }
     afterMapListChange();
   });
@@ -143,12 +143,12 @@ function renameSelectedMap(text) {
     renderMapEditor();
     return;
   }
-  for (const t of transformers) {
+  for (const t of state.transformers) {
     if (t.inputMapName === map.name) t.inputMapName = name;
     if (t.outputMapName === map.name) t.outputMapName = name;
   }
   map.name = name;
-  selectedMapName = name;
+  state.selectedMapName = name;
   afterMapListChange();
 }
 
@@ -245,7 +245,7 @@ function onMapEditorChange(event) {
 function onMapDragStart(event) {
   const row = event.target.closest('.map-row');
   if (!row) return;
-  _mapDrag = { mapName: selectedMapName, index: Number(row.dataset.idx) };
+  _mapDrag = { mapName: state.selectedMapName, index: Number(row.dataset.idx) };
   event.dataTransfer.effectAllowed = 'move';
   event.dataTransfer.setData('text/plain', String(row.dataset.idx));
   row.classList.add('dragging');
@@ -267,7 +267,7 @@ function onMapDrop(event) {
   event.preventDefault();
   const map = selectedMap();
   const to = Number(row.dataset.idx);
-  if (!map || map.builtin || drag.mapName !== selectedMapName || drag.index === to) {
+  if (!map || map.builtin || drag.mapName !== state.selectedMapName || drag.index === to) {
     renderMapEditor();
     return;
   }
@@ -304,13 +304,13 @@ function onMapImported(payload) {
   if (refuseFullMapList()) return;
   const name = allMaps().some((m) => m.name === doc.name) ? doc.name + ' (imported)' : doc.name;
   const entries = doc.entries.map(importedEntry);
-  noteMaps.push({
+  state.noteMaps.push({
     name,
     builtin: false,
     role: MAP_ROLES.indexOf(doc.role) >= 0 ? doc.role : 'output',
     entries: entries.slice(0, MAX_MAP_ENTRIES)
   });
-  selectedMapName = name;
+  state.selectedMapName = name;
   afterMapListChange();
   if (entries.length > MAX_MAP_ENTRIES) {
     showNotice('A note map holds at most ' + MAX_MAP_ENTRIES + ' entries; not imported: ' +
@@ -318,28 +318,38 @@ function onMapImported(payload) {
   }
 }
 
-$('mapList').addEventListener('click', (event) => {
-  const line = event.target.closest('.map-line');
-  if (!line) return;
-  selectedMapName = line.dataset.map;
-  renderMapsPanel();
-});
-$('newMapBtn').addEventListener('click', newMap);
-$('copyMapBtn').addEventListener('click', copySelectedMap);
-$('importMapBtn').addEventListener('click', () => sendRequest('importMap'));
-$('exportMapBtn').addEventListener('click', exportSelectedMap);
-$('mapEditor').addEventListener('click', onMapEditorClick);
-$('mapEditor').addEventListener('input', onMapEditorInput);
-$('mapEditor').addEventListener('change', onMapEditorChange);
-/* A press inside a text field selects text instead of dragging the row. */
-$('mapEditor').addEventListener('mousedown', (event) => {
-  const row = event.target.closest('.map-row');
-  if (row) row.draggable = !event.target.closest('input, button, select');
-});
-$('mapEditor').addEventListener('dragstart', onMapDragStart);
-$('mapEditor').addEventListener('dragover', onMapDragOver);
-$('mapEditor').addEventListener('drop', onMapDrop);
-$('mapEditor').addEventListener('dragend', () => {
-  _mapDrag = null;
-  for (const r of document.querySelectorAll('.map-row.dragging, .map-row.drop-target')) r.classList.remove('dragging', 'drop-target');
+function wireMapsPanel() {
+  $('mapList').addEventListener('click', (event) => {
+    const line = event.target.closest('.map-line');
+    if (!line) return;
+    state.selectedMapName = line.dataset.map;
+    renderMapsPanel();
+  });
+  $('newMapBtn').addEventListener('click', newMap);
+  $('copyMapBtn').addEventListener('click', copySelectedMap);
+  $('importMapBtn').addEventListener('click', () => sendRequest('importMap'));
+  $('exportMapBtn').addEventListener('click', exportSelectedMap);
+  $('mapEditor').addEventListener('click', onMapEditorClick);
+  $('mapEditor').addEventListener('input', onMapEditorInput);
+  $('mapEditor').addEventListener('change', onMapEditorChange);
+  /* A press inside a text field selects text instead of dragging the row. */
+  $('mapEditor').addEventListener('mousedown', (event) => {
+    const row = event.target.closest('.map-row');
+    if (row) row.draggable = !event.target.closest('input, button, select');
+  });
+  $('mapEditor').addEventListener('dragstart', onMapDragStart);
+  $('mapEditor').addEventListener('dragover', onMapDragOver);
+  $('mapEditor').addEventListener('drop', onMapDrop);
+  $('mapEditor').addEventListener('dragend', () => {
+    _mapDrag = null;
+    for (const r of document.querySelectorAll('.map-row.dragging, .map-row.drop-target')) r.classList.remove('dragging', 'drop-target');
+  });
+}
+
+registerPanel({
+  name: 'maps',
+  build: wireMapsPanel,
+  shown: renderMapsPanel,
+  refresh: renderMapsPanel,
+  events: { 'padchorus-map-imported': onMapImported }
 });

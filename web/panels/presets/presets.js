@@ -20,8 +20,8 @@ function onPresetsEvent(payload) {
   let list = [];
   try { list = JSON.parse(payload.presets); } catch (e) { list = []; }
   if (!Array.isArray(list)) list = [];
-  _presets = list.filter((p) => p && typeof p === 'object' && typeof p.name === 'string').map(normalizedPreset);
-  if (_selectedPreset !== null && !_presets.some((p) => p.name === _selectedPreset)) _selectedPreset = null;
+  state.presets = list.filter((p) => p && typeof p === 'object' && typeof p.name === 'string').map(normalizedPreset);
+  if (state.selectedPreset !== null && !state.presets.some((p) => p.name === state.selectedPreset)) state.selectedPreset = null;
   _descEditName = null;
   _presetFormOpen = false;
   renderPresets();
@@ -40,7 +40,7 @@ function presetDescriptionHtml(p) {
 
 function presetCardHtml(p, i) {
   const date = presetDate(p.savedAt);
-  return '<div class="pr-item' + (p.name === _selectedPreset ? ' selected' : '') + '" data-idx="' + i + '">' +
+  return '<div class="pr-item' + (p.name === state.selectedPreset ? ' selected' : '') + '" data-idx="' + i + '">' +
     '<div class="pr-line"><span class="pr-name">' + escHtml(p.name) + '</span>' +
     (date ? '<span class="pr-date">' + escHtml(date) + '</span>' : '') + '<span class="pr-gap"></span>' +
     '<button class="btn btn-sm" data-act="load" type="button">▶ Load</button>' +
@@ -60,8 +60,8 @@ function presetFooterHtml() {
 /* The list and the save form are drawn separately, so finishing a
    description edit never swallows a click on the form or its text. */
 function renderPresetList() {
-  $('presetList').innerHTML = _presets.length
-    ? _presets.map(presetCardHtml).join('')
+  $('presetList').innerHTML = state.presets.length
+    ? state.presets.map(presetCardHtml).join('')
     : '<div class="pr-empty">No presets saved yet.</div>';
   if ($('presetDescInput')) $('presetDescInput').focus();
 }
@@ -75,8 +75,10 @@ function renderPresetFooter() {
    redraws the list only after the button is released: the shorter list
    would otherwise move the pressed control away and lose the click. */
 let _presetPointerDown = false;
-document.addEventListener('mousedown', () => { _presetPointerDown = true; }, true);
-document.addEventListener('mouseup', () => { _presetPointerDown = false; }, true);
+function trackPresetPointer() {
+  document.addEventListener('mousedown', () => { _presetPointerDown = true; }, true);
+  document.addEventListener('mouseup', () => { _presetPointerDown = false; }, true);
+}
 
 function renderPresetListAfterPointer() {
   if (!_presetPointerDown) {
@@ -94,7 +96,7 @@ function renderPresets() {
 /* A preset snapshots what the user sees, so the page state goes to the
    engine right before the engine stores it. */
 function savePresetNow(name, description) {
-  if (!configReceived) return;
+  if (!state.configReceived) return;
   saveConfig();
   sendRequest('savePreset', { name, description });
 }
@@ -114,7 +116,7 @@ function commitDescription() {
   if (name === null || !input || _descEditCancelled) return;
   const description = input.value.trim();
   _descEditName = null;
-  const preset = _presets.find((p) => p.name === name);
+  const preset = state.presets.find((p) => p.name === name);
   if (preset) preset.description = description;
   sendRequest('updatePresetDescription', { name, description });
   renderPresetListAfterPointer();
@@ -128,14 +130,14 @@ function abandonDescription() {
 }
 
 function loadPresetNow(preset) {
-  _selectedPreset = preset.name;
+  state.selectedPreset = preset.name;
   sendRequest('loadPreset', { name: preset.name });
   renderPresetList();
 }
 
 function onPresetAction(act, preset) {
   if (act === 'load') {
-    if (dirty) showConfirm('Load preset "' + preset.name + '"? Your unsaved changes will be lost.', () => loadPresetNow(preset));
+    if (state.dirty) showConfirm('Load preset "' + preset.name + '"? Your unsaved changes will be lost.', () => loadPresetNow(preset));
     else loadPresetNow(preset);
   } else if (act === 'overwrite') {
     showConfirm('Overwrite preset "' + preset.name + '" with current settings?', () => savePresetNow(preset.name, preset.description || ''));
@@ -151,58 +153,70 @@ function onPresetAction(act, preset) {
   }
 }
 
-$('presetList').addEventListener('click', (event) => {
-  const item = event.target.closest('.pr-item');
-  if (!item) return;
-  const preset = _presets[Number(item.dataset.idx)];
-  if (!preset) return;
-  const actor = event.target.closest('[data-act]');
-  if (actor) onPresetAction(actor.dataset.act, preset);
-  else if (_descEditName === null && _selectedPreset !== preset.name) {
-    _selectedPreset = preset.name;
-    renderPresetList();
-  }
+function wirePresetsPanel() {
+  $('presetList').addEventListener('click', (event) => {
+    const item = event.target.closest('.pr-item');
+    if (!item) return;
+    const preset = state.presets[Number(item.dataset.idx)];
+    if (!preset) return;
+    const actor = event.target.closest('[data-act]');
+    if (actor) onPresetAction(actor.dataset.act, preset);
+    else if (_descEditName === null && state.selectedPreset !== preset.name) {
+      state.selectedPreset = preset.name;
+      renderPresetList();
+    }
+  });
+  /* The edit buttons keep the focus in the input, so pressing them does not
+     first commit through the input's blur. */
+  $('presetList').addEventListener('mousedown', (event) => {
+    if (event.target.closest('.pr-keep-focus')) event.preventDefault();
+  });
+  $('presetList').addEventListener('keydown', (event) => {
+    if (event.target.id !== 'presetDescInput') return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      commitDescription();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      abandonDescription();
+    }
+  });
+  $('presetList').addEventListener('focusout', (event) => {
+    if (event.target.id === 'presetDescInput') commitDescription();
+  });
+  $('presetFooter').addEventListener('click', (event) => {
+    const actor = event.target.closest('[data-act]');
+    if (!actor) return;
+    if (actor.dataset.act === 'new') {
+      _presetFormOpen = true;
+      renderPresetFooter();
+    } else if (actor.dataset.act === 'form-ok') {
+      confirmNewPreset();
+    } else if (actor.dataset.act === 'form-cancel') {
+      _presetFormOpen = false;
+      renderPresetFooter();
+    }
+  });
+  $('presetFooter').addEventListener('keydown', (event) => {
+    if (event.target.tagName !== 'INPUT') return;
+    if (event.key === 'Enter') {
+      event.preventDefault();
+      confirmNewPreset();
+    } else if (event.key === 'Escape') {
+      event.preventDefault();
+      _presetFormOpen = false;
+      renderPresetFooter();
+    }
+  });
+}
+
+registerPanel({
+  name: 'presets',
+  build() {
+    trackPresetPointer();
+    wirePresetsPanel();
+    renderPresets();
+  },
+  shown: () => sendRequest('listPresets'),
+  events: { 'padchorus-presets': onPresetsEvent }
 });
-/* The edit buttons keep the focus in the input, so pressing them does not
-   first commit through the input's blur. */
-$('presetList').addEventListener('mousedown', (event) => {
-  if (event.target.closest('.pr-keep-focus')) event.preventDefault();
-});
-$('presetList').addEventListener('keydown', (event) => {
-  if (event.target.id !== 'presetDescInput') return;
-  if (event.key === 'Enter') {
-    event.preventDefault();
-    commitDescription();
-  } else if (event.key === 'Escape') {
-    event.preventDefault();
-    abandonDescription();
-  }
-});
-$('presetList').addEventListener('focusout', (event) => {
-  if (event.target.id === 'presetDescInput') commitDescription();
-});
-$('presetFooter').addEventListener('click', (event) => {
-  const actor = event.target.closest('[data-act]');
-  if (!actor) return;
-  if (actor.dataset.act === 'new') {
-    _presetFormOpen = true;
-    renderPresetFooter();
-  } else if (actor.dataset.act === 'form-ok') {
-    confirmNewPreset();
-  } else if (actor.dataset.act === 'form-cancel') {
-    _presetFormOpen = false;
-    renderPresetFooter();
-  }
-});
-$('presetFooter').addEventListener('keydown', (event) => {
-  if (event.target.tagName !== 'INPUT') return;
-  if (event.key === 'Enter') {
-    event.preventDefault();
-    confirmNewPreset();
-  } else if (event.key === 'Escape') {
-    event.preventDefault();
-    _presetFormOpen = false;
-    renderPresetFooter();
-  }
-});
-renderPresets();

@@ -43,6 +43,33 @@ function routingCell(picker, channelHtml, extraClass) {
 
 const RT_EMPTY = '<td class="rt-cell rt-none">—</td>';
 
+/* Bass voices and looper playback send through the program's own port
+   whatever device their part names, so their rows show that port, fixed. */
+const BASS_PAD_ACTIONS = ['BASS_ROOT', 'BASS_ROOT_FIFTH', 'BASS_WALKING_DIATONIC', 'BASS_WALKING_CHROMATIC', 'BASS_PEDAL',
+  'BASS_VELOCITY_POSITION', 'BASS_WALKING_THIRDS_DIATONIC', 'BASS_WALKING_THIRDS_CHROMATIC',
+  'BASS_WALKING_PHRASE_DIATONIC', 'BASS_WALKING_PHRASE_CHROMATIC'];
+
+function hasBassPads(t) {
+  return t.actionCategory === 'PADCHORUS' && asArray(t.pads).some((p) => BASS_PAD_ACTIONS.indexOf(p.action) >= 0);
+}
+
+function looperPlaysNotes() { return gb('looperEnabled') && gv('chordLoopMode') !== 'INPUT'; }
+
+function fixedPortCell(channelText) {
+  return '<td class="rt-cell rt-fixed" title="Always the PadChorus port">' + escHtml(deviceLabel('PadChorus')) +
+    ' <span class="rt-none">' + escHtml(channelText) + '</span></td>';
+}
+
+function bassRoutingRow(t) {
+  return '<tr class="rt-row rt-sub"><td class="rt-name">↳ bass pads</td>' + RT_EMPTY +
+    fixedPortCell('Ch ' + orDefault(t.outputChannel, 3)) + '</tr>';
+}
+
+function looperRoutingRow() {
+  return '<tr class="rt-row rt-first"><td class="rt-name"><span class="rt-title">Looper playback</span></td>' + RT_EMPTY +
+    fixedPortCell('each note on the channel it was played on') + '</tr>';
+}
+
 function globalRoutingRows() {
   const chordIn = devicePicker('inputs', gv('chordInputDevice'), globalAttrs('chordInputDevice'));
   const pt = devicePicker('outputs', gv('chordPTDevice'), globalAttrs('chordPTDevice'));
@@ -66,11 +93,12 @@ function transformerRoutingRows(t, index) {
     '</span> <span class="rt-badge rt-badge-' + badge[1] + '">' + badge[0] + '</span></td>' +
     routingCell(input, routingChannel(orDefault(t.inputChannel, 1), transformerAttrs(t, 'inputChannel'))) +
     routingCell(output, routingChannel(orDefault(t.outputChannel, 3), transformerAttrs(t, 'outputChannel'))) + '</tr>';
-  if (t.passthroughEnabled) {
+  if (t.passthroughEnabled && passthroughWorks(t)) {
     const pt = devicePicker('outputs', t.passthroughDevice, transformerAttrs(t, 'passthroughDevice'));
     html += '<tr class="rt-row rt-sub"><td class="rt-name">↳ passthru</td>' + RT_EMPTY +
       routingCell(pt, routingChannel(orDefault(t.passthroughChannel, 5), transformerAttrs(t, 'passthroughChannel'))) + '</tr>';
   }
+  if (hasBassPads(t)) html += bassRoutingRow(t);
   return html;
 }
 
@@ -84,7 +112,8 @@ function focusedRoutingSelector() {
 function renderRoutingTable() {
   const focused = focusedRoutingSelector();
   let html = '<thead><tr><th></th><th>INPUT</th><th>OUTPUT</th></tr></thead><tbody>' + globalRoutingRows();
-  transformers.forEach((t, i) => { html += transformerRoutingRows(t, i); });
+  state.transformers.forEach((t, i) => { html += transformerRoutingRows(t, i); });
+  if (looperPlaysNotes()) html += looperRoutingRow();
   $('routingTable').innerHTML = html + '</tbody>';
   const again = focused ? $('routingTable').querySelector(focused) : null;
   if (again) again.focus();
@@ -128,8 +157,8 @@ function collectOverview() {
   if (gi('transposeChannel', 0) > 0) addOverviewLabel(inputs, gi('transposeChannel', 0), 'Transpose input', 'chord');
   if (gb('chordPassthroughEnabled')) addOverviewLabel(outputs, gi('chordPassthroughChannel', 6), 'Chord Passthrough', 'chord');
   if (gb('rootDetectEnabled')) addOverviewLabel(outputs, gi('rootDetectChannel', 2), 'Root Detect', 'chord');
-  const ofType = (type) => transformers.filter((t) => t.actionCategory === type);
-  const plain = transformers.filter((t) => t.actionCategory !== 'CC_ROUTER' && t.actionCategory !== 'CHORD_MIRROR');
+  const ofType = (type) => state.transformers.filter((t) => t.actionCategory === type);
+  const plain = state.transformers.filter((t) => t.actionCategory !== 'CC_ROUTER' && t.actionCategory !== 'CHORD_MIRROR');
   for (const t of ofType('CC_ROUTER')) addRouterInputs(inputs, anyChannel, t);
   for (const t of ofType('CC_ROUTER')) {
     for (const rule of t.ccRoutes || []) {
@@ -144,7 +173,12 @@ function collectOverview() {
     for (const t of ofType(type)) addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + OUTPUT_SUFFIX[type], 'tf');
   }
   for (const t of plain) {
-    if (t.passthroughEnabled && t.passthroughChannel) addOverviewLabel(outputs, t.passthroughChannel, transformerLabel(t) + ' Passthrough', 'pt');
+    if (t.passthroughEnabled && t.passthroughChannel && passthroughWorks(t)) addOverviewLabel(outputs, t.passthroughChannel, transformerLabel(t) + ' Passthrough', 'pt');
+  }
+  for (const t of state.transformers.filter(hasBassPads)) {
+    if (deviceNameOr(t.outputDevice) !== 'PadChorus') {
+      addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + ' Bass (PadChorus port)', 'pt');
+    }
   }
   return { inputs, outputs, anyChannel };
 }
@@ -167,6 +201,7 @@ function renderChannelOverview() {
   const any = $('overviewAnyChannel');
   any.hidden = overview.anyChannel.length === 0;
   any.textContent = 'On every channel: ' + overview.anyChannel.join(', ');
+  $('overviewLooperNote').hidden = !looperPlaysNotes();
 }
 
 function buildOverview() {
@@ -188,4 +223,20 @@ function onRoutingChange(event) {
   if (isDevice) buildOverview();
 }
 
-$('routingTable').addEventListener('change', onRoutingChange);
+function wireRoutingTable() {
+  $('routingTable').addEventListener('change', onRoutingChange);
+}
+
+/* The shell stores a received device list before the panels hear of it. */
+registerPanel({
+  name: 'routing',
+  build: wireRoutingTable,
+  shown() {
+    sendRequest('getMidiDevices');
+    buildOverview();
+  },
+  refresh: buildOverview,
+  events: { 'padchorus-devices': buildOverview }
+});
+
+registerPanel({ name: 'dashboard', shown: buildOverview });

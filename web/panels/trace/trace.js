@@ -88,7 +88,7 @@ function traceRecord(payload) {
 }
 
 function onMidiTrace(payload) {
-  if (activeTab !== 'trace') return;
+  if (state.activeTab !== 'trace') return;
   const record = traceRecord(payload);
   addTraceDevice(record.device);
   _traceAllRows.push(record);
@@ -201,16 +201,26 @@ function readTraceFilters() {
   rebuildTraceTable();
 }
 
-$('traceFilterChannel').innerHTML = '<option value="0" selected>All Channels</option>' + chOptions(0).replace(' selected', '');
-$('traceFilterPanel').addEventListener('change', readTraceFilters);
-$('traceDevice').addEventListener('change', rebuildTraceTable);
-$('traceFilterBtn').addEventListener('click', () => { $('traceFilterPanel').hidden = !$('traceFilterPanel').hidden; });
-document.addEventListener('click', (event) => {
-  const panel = $('traceFilterPanel');
-  if (!panel.hidden && !panel.contains(event.target) && !$('traceFilterBtn').contains(event.target)) panel.hidden = true;
+function wireTracePanel() {
+  $('traceFilterChannel').innerHTML = '<option value="0" selected>All Channels</option>' + chOptions(0).replace(' selected', '');
+  $('traceFilterPanel').addEventListener('change', readTraceFilters);
+  $('traceDevice').addEventListener('change', rebuildTraceTable);
+  $('traceFilterBtn').addEventListener('click', () => { $('traceFilterPanel').hidden = !$('traceFilterPanel').hidden; });
+  document.addEventListener('click', (event) => {
+    const panel = $('traceFilterPanel');
+    if (!panel.hidden && !panel.contains(event.target) && !$('traceFilterBtn').contains(event.target)) panel.hidden = true;
+  });
+  $('tracePauseBtn').addEventListener('click', () => {
+    _tracePaused = !_tracePaused;
+    showTracePauseState();
+  });
+  $('traceClearBtn').addEventListener('click', clearTrace);
+}
+
+registerPanel({
+  name: 'trace',
+  build: wireTracePanel,
+  shown: startTraceView,
+  hidden: () => sendRequest('midiTraceDisable'),
+  events: { 'padchorus-midi-trace': onMidiTrace }
 });
-$('tracePauseBtn').addEventListener('click', () => {
-  _tracePaused = !_tracePaused;
-  showTracePauseState();
-});
-$('traceClearBtn').addEventListener('click', clearTrace);

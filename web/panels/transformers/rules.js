@@ -228,3 +228,13 @@ function onRuleChange(t, target) {
   }
   ruleChanged();
 }
+
+registerPanel({
+  name: 'transformers',
+  build() {
+    wireTransformerList();
+    renderTransformers();
+  },
+  refresh: renderTransformers,
+  events: { 'padchorus-pad-activity': onPadActivity }
+});

@@ -84,7 +84,7 @@ const BUILTIN_MAPS = [
     [3, 'D# (any octave)'], [6, 'F# (any octave)'], [8, 'G# (any octave)'], [10, 'A# (any octave)']]) }
 ];
 
-function allMaps() { return BUILTIN_MAPS.concat(noteMaps); }
+function allMaps() { return BUILTIN_MAPS.concat(state.noteMaps); }
 function findMap(name) { return name ? allMaps().find((m) => m.name === name) || null : null; }
 function isInputRole(map) { return map.role === 'input' || map.role === 'both'; }
 function isOutputRole(map) { return (map.role || 'output') === 'output' || map.role === 'both'; }
@@ -98,8 +98,8 @@ function toInt(value, def) {
   return Number.isNaN(n) ? def : n;
 }
 
-function transformerById(id) { return transformers.find((t) => t.id === id) || null; }
-function transformerIndex(id) { return transformers.findIndex((t) => t.id === id); }
+function transformerById(id) { return state.transformers.find((t) => t.id === id) || null; }
+function transformerIndex(id) { return state.transformers.findIndex((t) => t.id === id); }
 
 function padLimit(t) { return t.actionCategory === 'NOTE_REMAP' ? MAX_CONNECTIONS : MAX_PADS; }
 
@@ -128,8 +128,8 @@ function newPad(name, note) {
 
 function newTransformer() {
   return {
-    id: nextId++,
-    name: 'Transformer ' + (transformers.length + 1),
+    id: state.nextId++,
+    name: 'Transformer ' + (state.transformers.length + 1),
     inputChannel: 10,
     outputChannel: 3,
     controller: '',
@@ -175,27 +175,27 @@ function openCardSoon(id) {
 }
 
 function addTransformer() {
-  if (transformers.length >= MAX_TRANSFORMERS) {
+  if (state.transformers.length >= MAX_TRANSFORMERS) {
     showAlert('Maximum of 10 transformers reached.');
     return;
   }
   const t = newTransformer();
-  transformers.push(t);
+  state.transformers.push(t);
   renderTransformers();
   markDirty();
   openCardSoon(t.id);
 }
 
 function duplicateTransformer(id) {
-  if (transformers.length >= MAX_TRANSFORMERS) {
+  if (state.transformers.length >= MAX_TRANSFORMERS) {
     showAlert('Maximum of 10 transformers reached.');
     return;
   }
   const at = transformerIndex(id);
-  const copy = deepCopy(transformers[at]);
-  copy.id = nextId++;
-  copy.name = 'Copy of ' + transformers[at].name;
-  transformers.splice(at + 1, 0, copy);
+  const copy = deepCopy(state.transformers[at]);
+  copy.id = state.nextId++;
+  copy.name = 'Copy of ' + state.transformers[at].name;
+  state.transformers.splice(at + 1, 0, copy);
   renderTransformers();
   markDirty();
   openCardSoon(copy.id);
@@ -205,7 +205,7 @@ function removeTransformer(id) {
   const t = transformerById(id);
   const what = t.name ? '"' + t.name + '"' : 'this transformer';
   showConfirm('Remove ' + what + '? Discard brings it back until you save.', () => {
-    transformers = transformers.filter((x) => x.id !== id);
+    state.transformers = state.transformers.filter((x) => x.id !== id);
     openCards.delete(id);
     renderTransformers();
     markDirty();
@@ -216,9 +216,9 @@ function moveTransformer(dragId, targetId, after) {
   if (dragId === targetId) return;
   const moving = transformerById(dragId);
   if (!moving || !transformerById(targetId)) return;
-  transformers = transformers.filter((t) => t.id !== dragId);
+  state.transformers = state.transformers.filter((t) => t.id !== dragId);
   const at = transformerIndex(targetId) + (after ? 1 : 0);
-  transformers.splice(at, 0, moving);
+  state.transformers.splice(at, 0, moving);
   renderTransformers();
   markDirty();
 }
@@ -229,7 +229,7 @@ function moveTransformer(dragId, targetId, after) {
    switch in the engine yet, so the change waits for the next save. */
 function toggleEnabled(id) {
   const t = transformerById(id);
-  if (!t || !configReceived) return;
+  if (!t || !state.configReceived) return;
   t.enabled = t.enabled === false;
   const card = cardElement(id);
   if (card) {
@@ -238,16 +238,16 @@ function toggleEnabled(id) {
     const sw = card.querySelector('.switch');
     sw.title = t.enabled === false ? 'Enable transformer' : 'Disable transformer';
   }
-  const at = savedTransformerIds.indexOf(id);
-  const saved = _lastSavedConfig && Array.isArray(_lastSavedConfig.controllers) ? deepCopy(_lastSavedConfig) : null;
+  const at = state.savedTransformerIds.indexOf(id);
+  const saved = state.lastSavedConfig && Array.isArray(state.lastSavedConfig.controllers) ? deepCopy(state.lastSavedConfig) : null;
   if (at < 0 || !saved || !isObject(saved.controllers[at])) {
     markDirty();
     return;
   }
   saved.controllers[at].enabled = t.enabled !== false;
-  const ids = savedTransformerIds;
+  const ids = state.savedTransformerIds;
   sendConfig(saved);
-  savedTransformerIds = ids;
+  state.savedTransformerIds = ids;
 }
 
 function updateTransformer(id, field, value) {
@@ -450,13 +450,13 @@ function refreshSubtitle(t) {
 
 function renderTransformers() {
   const list = $('transformerList');
-  if (!transformers.length) {
+  if (!state.transformers.length) {
     list.innerHTML = '<div class="empty-state"><p>No transformers configured.</p>' +
       '<p class="hint">Click "+ Add Transformer" to create one.</p></div>';
     return;
   }
   const focused = focusedControl();
-  list.innerHTML = transformers.map(cardHtml).join('');
+  list.innerHTML = state.transformers.map(cardHtml).join('');
   refreshLearnButtons();
   restoreFocus(focused);
 }
@@ -559,7 +559,7 @@ function mapOption(map, selected) {
 
 function inputMapSelect(t, grouped) {
   const builtins = BUILTIN_MAPS.filter(isInputRole);
-  const own = noteMaps.filter(isInputRole);
+  const own = state.noteMaps.filter(isInputRole);
   let html = '<select data-act="input-map"><option value="">\u2014 none \u2014</option>';
   if (grouped) {
     html += '<optgroup label="Built-in">' + builtins.map((m) => mapOption(m, t.inputMapName)).join('') + '</optgroup>';
@@ -572,7 +572,9 @@ function inputMapSelect(t, grouped) {
 
 function inputMapField(t) {
   let extra = '';
-  if (t.mappingMode === 'KEYBOARD_MAP') {
+  /* A keyboard-map Note Remap always matches by pitch class in the engine,
+     so repeating is not a choice there. */
+  if (t.mappingMode === 'KEYBOARD_MAP' && t.actionCategory !== 'NOTE_REMAP') {
     extra += '<label class="check"><input type="checkbox" data-act="repeat-octaves"' + (t.repeatOctaves ? ' checked' : '') +
       '> Repeat across octaves</label>';
   }
@@ -589,6 +591,13 @@ function outputMapField(t) {
   const maps = allMaps().filter(isOutputRole);
   return field('Output Map', '<select data-act="output-map"><option value="">-- none --</option>' +
     maps.map((m) => mapOption(m, t.outputMapName)).join('') + '</select>', '', 'map-field');
+}
+
+/* The engine forwards incoming notes only for a drum-map Strummer or CC
+   Strum; a Note Remap or a keyboard map never sends them, so the option is
+   not offered there (a stored setting is still saved as it was). */
+function passthroughWorks(t) {
+  return (t.actionCategory === 'PADCHORUS' || t.actionCategory === 'CC_STRUM') && t.mappingMode !== 'KEYBOARD_MAP';
 }
 
 function hasPhrasePads(t) { return asArray(t.pads).some((p) => PHRASE_ACTIONS.indexOf(p.action) >= 0); }
@@ -611,14 +620,18 @@ function advancedHtml(t) {
       escHtml(t.bassPhraseTimeoutMs || 800) + '">'));
   }
   inner += fieldRow(fields);
+  if (passthroughWorks(t)) inner += passthroughFieldHtml(t);
+  return '<details class="advanced"' + (openAdvanced.has(t.id) ? ' open' : '') + '><summary><span class="adv-arrow">\u25B8</span> Advanced ' +
+    '<span class="muted">(aftertouch, duration' + (passthroughWorks(t) ? ', passthrough' : '') + (boppad ? ', zone decoding' : '') +
+    ')</span></summary><div class="adv-body">' + inner + '</div></details>';
+}
+
+function passthroughFieldHtml(t) {
   const ptOn = !!t.passthroughEnabled;
-  inner += field('Passthrough', '<div class="adv-line"><label class="check"><input type="checkbox" data-act="passthrough-toggle"' +
+  return field('Passthrough', '<div class="adv-line"><label class="check"><input type="checkbox" data-act="passthrough-toggle"' +
     (ptOn ? ' checked' : '') + '> Also send notes to ch</label><select data-act="field-int" data-field="passthroughChannel"' +
     (ptOn ? '' : ' disabled class="faded"') + '>' + chOptions(orDefault(t.passthroughChannel, 5)) + '</select></div>',
     'Forwards all incoming notes to a second MIDI channel (in addition to normal processing). For BopPad, notes are zone-decoded first.');
-  return '<details class="advanced"' + (openAdvanced.has(t.id) ? ' open' : '') + '><summary><span class="adv-arrow">\u25B8</span> Advanced ' +
-    '<span class="muted">(aftertouch, duration, passthrough' + (boppad ? ', zone decoding' : '') + ')</span></summary>' +
-    '<div class="adv-body">' + inner + '</div></details>';
 }
 
 function padNoteCell(t, i, p, withPlay) {
@@ -816,7 +829,7 @@ function playPad(t, row) {
 }
 
 function onPadActivity(payload) {
-  const t = transformers[payload.controllerId];
+  const t = state.transformers[payload.controllerId];
   const card = t ? cardElement(t.id) : null;
   if (!card || typeof payload.padIndex !== 'number') return;
   const dot = card.querySelector('[data-dot="' + payload.padIndex + '"]');
@@ -1027,6 +1040,7 @@ function onDragEnd() {
 }
 
 function wireTransformerList() {
+  $('addTransformerBtn').addEventListener('click', addTransformer);
   const list = $('transformerList');
   list.addEventListener('click', onListClick);
   list.addEventListener('input', onListInput);
