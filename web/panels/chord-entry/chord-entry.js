@@ -31,6 +31,7 @@ function updateGlobal(field, value) {
   setField(field, value);
   markDirty();
   renderChordEntry();
+  renderWarnings();
 }
 
 function ceCheckbox(field, checked, label) {

@@ -41,7 +41,7 @@ function userMapEditor(map) {
   let rows = '';
   map.entries.forEach((entry, i) => {
     rows += '<tr class="map-row" draggable="true" data-idx="' + i + '">' +
-      '<td class="map-handle" title="Drag to reorder">☰</td>' +
+      '<td class="map-handle" title="Drag to reorder" role="button" tabindex="0" aria-label="Move row ' + (i + 1) + ': arrow up or down">☰</td>' +
       '<td><input type="text" class="map-label" data-idx="' + i + '" placeholder="(label)" value="' + escHtml(entry.label) + '"></td>' +
       '<td class="map-note-cell"><input type="number" class="map-note" data-idx="' + i + '" min="0" max="127" value="' + escHtml(entry.note) + '">' +
       ' <span class="note-name">' + escHtml(noteName(entry.note)) + '</span></td>' +
@@ -277,6 +277,22 @@ function onMapDrop(event) {
   renderMapEditor();
 }
 
+/* Arrow keys on a row's handle move the entry one place; the focus follows it. */
+function onMapRowKeyDown(event) {
+  const handle = event.target.closest('.map-handle');
+  if (!handle || (event.key !== 'ArrowUp' && event.key !== 'ArrowDown')) return;
+  event.preventDefault();
+  const map = selectedMap();
+  const from = Number(handle.closest('.map-row').dataset.idx);
+  const to = from + (event.key === 'ArrowUp' ? -1 : 1);
+  if (!map || map.builtin || to < 0 || to >= map.entries.length) return;
+  map.entries.splice(to, 0, map.entries.splice(from, 1)[0]);
+  markDirty();
+  renderMapEditor();
+  const moved = document.querySelector('#mapEditor .map-row[data-idx="' + to + '"] .map-handle');
+  if (moved) moved.focus();
+}
+
 function exportSelectedMap() {
   const map = selectedMap();
   if (!map) return;
@@ -338,6 +354,7 @@ function wireMapsPanel() {
     if (row) row.draggable = !event.target.closest('input, button, select');
   });
   $('mapEditor').addEventListener('dragstart', onMapDragStart);
+  $('mapEditor').addEventListener('keydown', onMapRowKeyDown);
   $('mapEditor').addEventListener('dragover', onMapDragOver);
   $('mapEditor').addEventListener('drop', onMapDrop);
   $('mapEditor').addEventListener('dragend', () => {

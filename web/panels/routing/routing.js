@@ -207,6 +207,7 @@ function renderChannelOverview() {
 function buildOverview() {
   renderRoutingTable();
   renderChannelOverview();
+  renderWarnings();
 }
 
 function onRoutingChange(event) {

@@ -235,6 +235,7 @@ function toggleEnabled(id) {
   if (card) {
     card.classList.toggle('off', t.enabled === false);
     card.querySelector('.tcard-body').inert = t.enabled === false;
+    renderWarnings();
     const sw = card.querySelector('.switch');
     sw.title = t.enabled === false ? 'Enable transformer' : 'Disable transformer';
   }
@@ -446,6 +447,7 @@ function subtitle(t) {
 function refreshSubtitle(t) {
   const card = cardElement(t.id);
   if (card) card.querySelector('.tcard-sub').textContent = subtitle(t);
+  renderWarnings();
 }
 
 function renderTransformers() {
@@ -453,11 +455,13 @@ function renderTransformers() {
   if (!state.transformers.length) {
     list.innerHTML = '<div class="empty-state"><p>No transformers configured.</p>' +
       '<p class="hint">Click "+ Add Transformer" to create one.</p></div>';
+    renderWarnings();
     return;
   }
   const focused = focusedControl();
   list.innerHTML = state.transformers.map(cardHtml).join('');
   refreshLearnButtons();
+  renderWarnings();
   restoreFocus(focused);
 }
 
@@ -495,7 +499,8 @@ function cardHtml(t, index) {
   const off = t.enabled === false;
   return '<div class="tcard' + (openCards.has(t.id) ? ' open' : '') + (off ? ' off' : '') + '" data-t="' + t.id + '">' +
     '<div class="tcard-head" data-act="toggle-open">' +
-    '<span class="drag-handle" draggable="true" title="Drag to reorder">\u2630</span>' +
+    '<span class="drag-handle" draggable="true" title="Drag to reorder" role="button" tabindex="0" data-act="move" ' +
+    'aria-label="Move ' + escHtml(t.name || 'transformer') + ': arrow up or down">\u2630</span>' +
     '<span class="tcard-pos">' + (index + 1) + '</span>' +
     '<input class="tcard-name" type="text" maxlength="23" value="' + escHtml(t.name) + '" size="' + nameInputSize(t.name) + '" title="' +
     escHtml(t.name) + '" data-act="name" aria-label="Transformer name">' +
@@ -508,6 +513,7 @@ function cardHtml(t, index) {
     '<button class="icon-btn icon-danger" type="button" data-act="remove" title="Remove transformer">\u2715</button>' +
     '<button class="icon-btn chevron" type="button" data-act="toggle-open" aria-expanded="' + openCards.has(t.id) +
     '" title="Open or close the card">\u25BE</button></span></div>' +
+    '<ul class="tcard-warn" role="note" aria-label="Warnings" hidden></ul>' +
     '<div class="tcard-body"' + (off ? ' inert' : '') + '>' + bodyHtml(t) + '</div></div>';
 }
 
@@ -612,7 +618,9 @@ function advancedHtml(t) {
       numberInput('zone-cc', 'zoneCC', t.zoneCC, 1, 127) + '</label>' : '') + '</div>';
   }
   const fields = [
-    field('Duration', '<select data-act="field-text" data-field="durationMode">' + optionsHtml(DURATIONS, t.durationMode) + '</select>'),
+    field('Duration', '<select data-act="field-text" data-field="durationMode">' + optionsHtml(DURATIONS, t.durationMode) + '</select>',
+      'Passthrough: notes end when the pad is released. Gate: every note lasts the Gate Duration. ' +
+      'Hold: notes last while the pad is held, ended by the Safety Gate at the latest.'),
     field('Aftertouch', '<select data-act="field-text" data-field="aftertouchDest">' + optionsHtml(AFTERTOUCH, t.aftertouchDest) + '</select>')
   ];
   if (hasPhrasePads(t)) {
@@ -639,8 +647,8 @@ function padNoteCell(t, i, p, withPlay) {
     '<input type="number" min="0" max="127" data-act="pad-note" value="' + escHtml(p.note) + '">' +
     '<span class="note-name">' + escHtml(noteName(p.note)) + '</span>' +
     '<button class="btn btn-sm btn-learn" type="button" data-act="pad-learn" data-learn-key="pad:' + t.id + ':' + i +
-    '" data-learn-label="L" title="MIDI Learn">L</button>' +
-    (withPlay ? '<button class="btn btn-sm btn-play" type="button" data-act="pad-play" title="Play pad">P</button>' : '') +
+    '" data-learn-label="L" title="MIDI Learn: hit the pad on your controller to set its note">L</button>' +
+    (withPlay ? '<button class="btn btn-sm btn-play" type="button" data-act="pad-play" title="Play pad: plays this pad now as if it were hit">P</button>' : '') +
     '</div></td>';
 }
 
@@ -676,8 +684,10 @@ function strummerRowHtml(t, p, i) {
 
 function strummerTableHtml(t) {
   const rows = asArray(t.pads).map((p, i) => strummerRowHtml(t, p, i)).join('');
-  return '<div class="table-wrap"><table class="pad-table"><thead><tr><th>Pad Name</th><th>Note #</th><th>Action</th>' +
-    '<th>Alternate</th><th>Octave</th>' +
+  return '<div class="table-wrap"><table class="pad-table"><thead><tr><th>Pad Name</th><th>Note #</th>' +
+    '<th title="What a hit on this pad plays from the chord you hold: one chord note, the whole chord, a strum up or down, or a bass line.">Action</th>' +
+    '<th title="What a Chord Note action plays when the held chord has no note at that position (a two-note chord has no Chord Note 3).">Alternate</th>' +
+    '<th title="Shifts the notes this pad plays up or down by whole octaves.">Octave</th>' +
     '<th title="0=off. 1-50: % chance to jump +-1 oct. 51-100: always jumps; higher values add +-2 oct range.">Oct Prob%</th>' +
     '<th title="Minimum velocity to trigger this pad (0 = always fire)">Min Vel</th>' +
     '<th title="Approach threshold: velocity below this plays note-1 instead. 0 = off. Applies to single-note actions ' +
@@ -880,6 +890,7 @@ function onListClick(event) {
       if (target.tagName !== 'BUTTON' && event.target.closest('input, select, button, label, a, .drag-handle')) return;
       toggleCard(t.id, card);
       break;
+    case 'move': break;
     case 'duplicate': duplicateTransformer(t.id); break;
     case 'remove': removeTransformer(t.id); break;
     case 'refresh': refreshFromMap(t.id, target); break;
@@ -1039,6 +1050,18 @@ function onDragEnd() {
   clearDropMarks();
 }
 
+/* The keyboard's way to reorder: arrow keys on a card's handle move the card
+   one place, and the focus stays on that handle. */
+function onListKeyDown(event) {
+  const handle = event.target.closest ? event.target.closest('.drag-handle') : null;
+  if (!handle || (event.key !== 'ArrowUp' && event.key !== 'ArrowDown')) return;
+  event.preventDefault();
+  const id = Number(handle.closest('.tcard').dataset.t);
+  const to = transformerIndex(id) + (event.key === 'ArrowUp' ? -1 : 1);
+  if (to < 0 || to >= state.transformers.length) return;
+  moveTransformer(id, state.transformers[to].id, event.key === 'ArrowDown');
+}
+
 function wireTransformerList() {
   $('addTransformerBtn').addEventListener('click', addTransformer);
   const list = $('transformerList');
@@ -1050,4 +1073,5 @@ function wireTransformerList() {
   list.addEventListener('dragover', onDragOver);
   list.addEventListener('drop', onDrop);
   list.addEventListener('dragend', onDragEnd);
+  list.addEventListener('keydown', onListKeyDown);
 }
