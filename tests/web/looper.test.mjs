@@ -49,6 +49,8 @@ test('"+ Add" then CC 64, STOP and double-tap CLEAR gives the two documented row
   const doc = await ed.buildConfig();
   assert.deepEqual(doc.looperControls, [{ isCC: true, channel: 1, number: 64, action: 'STOP' }]);
   assert.deepEqual(doc.looperDoubleTaps, [{ isCC: true, channel: 1, number: 64, action: 'CLEAR' }]);
+  assert.equal(await row(ed, 0).locator('.note-name').innerText(), 'CC 64');
+  await row(ed, 0).locator('.lp-type').selectOption('note');
   assert.equal(await row(ed, 0).locator('.note-name').innerText(), 'E4');
   await ed.close();
 });
@@ -103,9 +105,9 @@ test('three triggers with one double tap show "-- none --" on the last two, and 
     looperDoubleTaps: [trigger(true, 64, 'CLEAR')],
   });
   const taps = await rows(ed).locator('.lp-dtap option:checked').allInnerTexts();
-  assert.deepEqual(taps, ['CLEAR', '-- none --', '-- none --']);
+  assert.deepEqual(taps, ['Clear', '-- none --', '-- none --']);
   assert.deepEqual(await row(ed, 0).locator('.lp-action option').allInnerTexts(), [
-    '-- none --', 'RECORD TOGGLE', 'STOP', 'CLEAR', 'UNDO', 'TRANSPOSE TOGGLE', 'PANIC', 'FRIPPERTRONICS TOGGLE',
+    '-- none --', 'Record / Overdub', 'Stop', 'Clear', 'Undo', 'Transpose On / Off', 'Panic (All Notes Off)', 'Frippertronics On / Off',
   ]);
   await row(ed, 2).locator('.lp-number').fill('40');
   await row(ed, 2).locator('.lp-dtap').selectOption('UNDO');

@@ -71,10 +71,10 @@ test('offline devices are faded; a device missing from the list is kept and not 
   const [a, b] = await transformerIds(ed);
   const offlineOut = picker(ed, 'transformer', 'outputDevice', a);
   assert.equal(await offlineOut.inputValue(), 'Synth');
-  assert.equal(await opacity(offlineOut), '0.4');
+  assert.equal(await opacity(offlineOut), '0.6');
   assert.equal(await offlineOut.locator('option[value="Synth"]').getAttribute('class'), 'dev-offline');
   const firstRow = ed.page.locator('#routingTable tr.rt-first');
-  assert.equal(await opacity(firstRow.locator('.rt-name')), '0.5');
+  assert.match(await firstRow.locator('.rt-name').getAttribute('class'), /rt-name-offline/);
   assert.equal(await firstRow.locator('td.rt-cell-offline').count(), 2);
 
   const missing = picker(ed, 'transformer', 'outputDevice', b);
@@ -101,7 +101,7 @@ test('pickers and channel selectors store global and transformer fields', async 
   const doc = await ed.buildConfig();
   assert.deepEqual([doc.chordPTDevice, doc.chordChannel], ['DAW', 4]);
   assert.deepEqual([doc.controllers[0].inputChannel, doc.controllers[0].outputDevice], [12, 'Synth']);
-  assert.equal(await opacity(picker(ed, 'transformer', 'outputDevice', id)), '0.4');
+  assert.equal(await opacity(picker(ed, 'transformer', 'outputDevice', id)), '0.6');
   assert.equal(await ed.page.evaluate(() => document.activeElement.dataset.field), 'outputDevice');
   await ed.close();
 });
@@ -109,7 +109,7 @@ test('pickers and channel selectors store global and transformer fields', async 
 test('chord passthrough off fades its row and leaves it out of the overview', async () => {
   const ed = await openRouting({ chordPassthroughEnabled: false, chordPassthroughChannel: 6, rootDetectEnabled: true, rootDetectChannel: 2, controllers: [] });
   const ptCell = ed.page.locator('#routingTable tr.rt-sub').nth(0).locator('td').nth(2);
-  assert.equal(await opacity(ptCell), '0.35');
+  assert.equal(await opacity(ptCell), '0.55');
   const rootCell = ed.page.locator('#routingTable tr.rt-sub').nth(1).locator('td').nth(2);
   assert.equal(await opacity(rootCell), '1');
   await ed.tab('dashboard');
@@ -118,9 +118,9 @@ test('chord passthrough off fades its row and leaves it out of the overview', as
   await ed.close();
 });
 
-test('the channel overview collects every label in order', async () => {
+test('the channel overview collects every label in order, each where it truly listens or sends', async () => {
   const routes = [{ inChannel: 0, inCC: 64, outCC: 64, toggle: false, outChannelMask: 0b1001 },
-    { inChannel: 0, inCC: 1, outCC: 1, toggle: false, outChannelMask: 0b1000 }];
+    { inChannel: 5, inCC: 1, outCC: 1, toggle: false, outChannelMask: 0b1000 }];
   const controllers = [
     tf('Router', 'CC_ROUTER', { inputChannel: 1, ccRoutes: routes }),
     tf('Shapes', 'CHORD_CTRL', { inputChannel: 11, outputChannel: 3 }),
@@ -132,20 +132,21 @@ test('the channel overview collects every label in order', async () => {
   ];
   const ed = await openRouting({ chordChannel: 1, transposeChannel: 2, chordPassthroughEnabled: true, chordPassthroughChannel: 6, controllers });
   await ed.tab('dashboard');
-  assert.deepEqual(await cellLabels(ed, 'overviewInputs', 1), ['Chord input', 'Router (CC in)', 'Wheel']);
+  assert.deepEqual(await cellLabels(ed, 'overviewInputs', 1), ['Chord input', 'Wheel']);
+  assert.equal(await ed.page.locator('#overviewAnyChannel').innerText(), 'On every channel: Router (CC in)');
   assert.deepEqual(await cellLabels(ed, 'overviewInputs', 2), ['Transpose input']);
   assert.deepEqual(await cellLabels(ed, 'overviewInputs', 10), ['Strums', 'Remap']);
-  assert.deepEqual(await cellLabels(ed, 'overviewInputs', 5), []);
+  assert.deepEqual(await cellLabels(ed, 'overviewInputs', 5), ['Router (CC in)']);
   assert.deepEqual(await cellLabels(ed, 'overviewInputs', 12), ['<i>x</i>']);
   assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 1), ['Router (CC out)']);
   assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 4), ['Router (CC out)', 'Router (CC out)', 'Wheel (CC Strum)']);
-  assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 3), ['Strums Strum', 'Shapes Strum']);
+  assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 3), ['Strums Strum']);
   assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 6), ['Chord Passthrough']);
   assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 7), ['Drone (Chord to Range)']);
   assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 8), ['Strums Passthrough']);
   assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 9), []);
   assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 10), ['Remap (Remap)']);
-  assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 12), ['<i>x</i> Strum']);
+  assert.deepEqual(await cellLabels(ed, 'overviewOutputs', 12), ['<i>x</i> (Note/CC)']);
   assert.equal(await ed.page.locator('#overviewInputs .ov-cell').count(), 16);
   assert.equal(await cell(ed, 'overviewInputs', 16).innerText(), 'CH 16');
   assert.match(await cell(ed, 'overviewInputs', 16).getAttribute('class'), /ov-empty/);

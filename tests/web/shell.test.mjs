@@ -16,7 +16,7 @@ const PALETTES = {
     '--text': '#e8eaed', '--text2': '#9aa0aa', '--text3': '#8a90a0', '--accent': '#e8673a', '--accent2': '#f0a070',
     '--green': '#4caf82', '--red': '#e05555', '--danger': '#e05555', '--blue': '#5b8fe8', '--yellow': '#d4a843' },
   light: { '--bg': '#ffffff', '--bg2': '#f0f2f5', '--bg3': '#e2e5ea', '--border': '#9098a8', '--border2': '#687080',
-    '--text': '#080a0e', '--text2': '#181c26', '--text3': '#222834', '--accent': '#c94f20', '--accent2': '#e8673a',
+    '--text': '#080a0e', '--text2': '#181c26', '--text3': '#222834', '--accent': '#b04318', '--accent2': '#b04318',
     '--green': '#1e6040', '--red': '#b02020', '--danger': '#b02020', '--blue': '#1a4a90', '--yellow': '#806010' },
   hc: { '--bg': '#000000', '--bg2': '#0d0d0d', '--bg3': '#141414', '--border': '#3a3a3a', '--border2': '#2a2a2a',
     '--text': '#ffffff', '--text2': '#ffffff', '--text3': '#cccccc', '--accent': '#ffdd00', '--accent2': '#ffcc00',

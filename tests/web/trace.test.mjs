@@ -133,7 +133,7 @@ test('column widths are stored when dragged and applied on the next page load', 
   await ed.page.evaluate(() => localStorage.setItem('pc-trace-col-widths', JSON.stringify([90, 0, 55, -3, 44, 77])));
   await ed.page.reload();
   await ed.tab('trace');
-  const widths = await ed.page.locator('#traceTable col').evaluateAll((cols) => cols.map((c) => c.style.width));
-  assert.deepEqual(widths, ['90px', '180px', '55px', '100px', '44px', '77px']);
+  const widths = await ed.page.locator('#traceTable col').evaluateAll((cols) => cols.map((c) => Math.round(parseFloat(getComputedStyle(c).width))));
+  assert.deepEqual(widths, [90, 180, 55, 100, 44, 77]);
   await ed.close();
 });

@@ -69,15 +69,34 @@ function nameControl(el) {
   if (name) el.setAttribute('aria-label', name);
 }
 
+/* A selector too narrow for its choice shows the whole choice on hover;
+   selectors with a tooltip of their own keep it. */
+function showWholeChoice(select) {
+  if (select.title && !select.hasAttribute('data-choice-title')) return;
+  const option = select.options[select.selectedIndex];
+  select.title = option ? textOf(option) : '';
+  select.setAttribute('data-choice-title', '');
+}
+
 function nameControlsIn(root) {
   if (root.nodeType !== 1) return;
-  if (root.matches(NAMED_CONTROLS)) nameControl(root);
-  for (const el of root.querySelectorAll(NAMED_CONTROLS)) nameControl(el);
+  const controls = Array.from(root.querySelectorAll(NAMED_CONTROLS));
+  if (root.matches(NAMED_CONTROLS)) controls.push(root);
+  for (const el of controls) {
+    nameControl(el);
+    if (el.tagName === 'SELECT') showWholeChoice(el);
+  }
 }
 
 function watchControlNames() {
   nameControlsIn(document.body);
+  document.addEventListener('change', (event) => {
+    if (event.target.tagName === 'SELECT') showWholeChoice(event.target);
+  }, true);
   new MutationObserver((changes) => {
-    for (const change of changes) for (const node of change.addedNodes) nameControlsIn(node);
+    for (const change of changes) {
+      for (const node of change.addedNodes) nameControlsIn(node);
+      if (change.target.tagName === 'SELECT') showWholeChoice(change.target);
+    }
   }).observe(document.body, { childList: true, subtree: true });
 }

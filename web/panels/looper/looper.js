@@ -3,7 +3,15 @@ const MAX_LOOPER_CONTROLS = 8;
 const MAX_LOOPER_DOUBLE_TAPS = 8;
 const LOOPER_ACTIONS = ['NONE', 'RECORD_TOGGLE', 'STOP', 'CLEAR', 'UNDO', 'TRANSPOSE_TOGGLE', 'PANIC', 'FRIPPERTRONICS_TOGGLE'];
 
-function looperActionLabel(action) { return action === 'NONE' ? '-- none --' : action.replace(/_/g, ' '); }
+/* What a musician reads on the pedal board, not the stored value. */
+const LOOPER_ACTION_LABELS = {
+  NONE: '-- none --', RECORD_TOGGLE: 'Record / Overdub', STOP: 'Stop', CLEAR: 'Clear', UNDO: 'Undo',
+  TRANSPOSE_TOGGLE: 'Transpose On / Off', PANIC: 'Panic (All Notes Off)', FRIPPERTRONICS_TOGGLE: 'Frippertronics On / Off'
+};
+
+function looperActionLabel(action) { return LOOPER_ACTION_LABELS[action] || String(action).replace(/_/g, ' '); }
+
+function triggerName(control) { return control.isCC ? 'CC ' + control.number : noteName(control.number); }
 
 function looperActionOptions(selected) {
   return LOOPER_ACTIONS.map((a) => '<option value="' + a + '"' + (a === selected ? ' selected' : '') + '>' + looperActionLabel(a) + '</option>').join('');
@@ -15,7 +23,7 @@ function samePedal(a, b) { return !!a.isCC === !!b.isCC && Number(a.channel) ===
 
 function doubleTapOf(control) { return state.looperDoubleTaps.find((tap) => samePedal(tap, control)) || null; }
 
-function pedalLabel(row) { return (row.isCC ? 'CC ' + row.number : noteName(row.number)) + ' ch ' + row.channel; }
+function pedalLabel(row) { return triggerName(row) + ' ch ' + row.channel; }
 
 function looperRowHtml(control, i) {
   const tap = doubleTapOf(control);
@@ -23,7 +31,7 @@ function looperRowHtml(control, i) {
     '<td><select class="lp-type"><option value="note"' + (control.isCC ? '' : ' selected') + '>Note</option>' +
     '<option value="cc"' + (control.isCC ? ' selected' : '') + '>CC</option></select></td>' + looperChannelCell(control) +
     '<td class="lp-num-cell"><input type="number" class="lp-number" min="0" max="127" value="' + escHtml(control.number) + '">' +
-    ' <span class="note-name">' + escHtml(noteName(control.number)) + '</span></td>' +
+    ' <span class="note-name">' + escHtml(triggerName(control)) + '</span></td>' +
     '<td><select class="lp-action">' + looperActionOptions(control.action) + '</select></td>' +
     '<td><select class="lp-dtap">' + looperActionOptions(tap ? tap.action : 'NONE') + '</select></td>' +
     '<td><button class="btn btn-ghost btn-sm lp-remove" type="button" title="Remove trigger">✕</button></td></tr>';
@@ -111,10 +119,11 @@ function onLooperRowChange(event) {
   if (!control) return;
   if (el.classList.contains('lp-type')) {
     movePedal(control, (pedal) => { pedal.isCC = el.value === 'cc'; });
+    row.querySelector('.note-name').textContent = triggerName(control);
   } else if (el.classList.contains('lp-number')) {
     const n = parseInt(el.value, 10);
     movePedal(control, (pedal) => { pedal.number = Number.isNaN(n) ? 0 : Math.max(0, Math.min(127, n)); });
-    row.querySelector('.note-name').textContent = noteName(control.number);
+    row.querySelector('.note-name').textContent = triggerName(control);
   } else if (el.classList.contains('lp-channel')) {
     movePedal(control, (pedal) => { pedal.channel = Number(el.value); });
   } else if (el.classList.contains('lp-action')) {

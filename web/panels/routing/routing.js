@@ -131,26 +131,35 @@ function addOverviewLabel(grid, channel, text, kind) {
   if (ch >= 1 && ch <= 16) grid[ch].push({ text, kind });
 }
 
+/* A Chord Controller only selects chord shapes and sends nothing, so it has no output label. */
 const OUTPUT_SUFFIX = {
   NOTE_REMAP: ' (Remap)',
   CC_STRUM: ' (CC Strum)',
   PADCHORUS: ' Strum',
-  CHORD_CTRL: ' Strum',
-  NOTE_CC_CONVERT: ' Strum'
+  NOTE_CC_CONVERT: ' (Note/CC)'
 };
+
+/* A CC Router listens where its rules listen: a rule on "Any" hears every channel. */
+function addRouterInputs(inputs, anyChannel, t) {
+  const label = transformerLabel(t) + ' (CC in)';
+  const channels = new Set(asArray(t.ccRoutes).map((rule) => Number(rule.inChannel) || 0));
+  if (channels.has(0)) anyChannel.push(label);
+  for (const ch of Array.from(channels).sort((a, b) => a - b)) if (ch > 0) addOverviewLabel(inputs, ch, label, 'tf');
+}
 
 /* Labels go in a fixed order: chord entry first, then one pass over the
    transformers per kind of label. */
 function collectOverview() {
   const inputs = emptyChannelGrid();
   const outputs = emptyChannelGrid();
+  const anyChannel = [];
   addOverviewLabel(inputs, gi('chordChannel', 1), 'Chord input', 'chord');
   if (gi('transposeChannel', 0) > 0) addOverviewLabel(inputs, gi('transposeChannel', 0), 'Transpose input', 'chord');
   if (gb('chordPassthroughEnabled')) addOverviewLabel(outputs, gi('chordPassthroughChannel', 6), 'Chord Passthrough', 'chord');
   if (gb('rootDetectEnabled')) addOverviewLabel(outputs, gi('rootDetectChannel', 2), 'Root Detect', 'chord');
   const ofType = (type) => state.transformers.filter((t) => t.actionCategory === type);
   const plain = state.transformers.filter((t) => t.actionCategory !== 'CC_ROUTER' && t.actionCategory !== 'CHORD_MIRROR');
-  for (const t of ofType('CC_ROUTER')) addOverviewLabel(inputs, t.inputChannel || 1, transformerLabel(t) + ' (CC in)', 'tf');
+  for (const t of ofType('CC_ROUTER')) addRouterInputs(inputs, anyChannel, t);
   for (const t of ofType('CC_ROUTER')) {
     for (const rule of t.ccRoutes || []) {
       for (let bit = 0; bit < 16; bit++) {
@@ -160,7 +169,7 @@ function collectOverview() {
   }
   for (const t of ofType('CHORD_MIRROR')) addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + ' (Chord to Range)', 'tf');
   for (const t of plain) addOverviewLabel(inputs, t.inputChannel || 1, transformerLabel(t), 'tf');
-  for (const type of ['NOTE_REMAP', 'CC_STRUM', 'PADCHORUS', 'CHORD_CTRL', 'NOTE_CC_CONVERT']) {
+  for (const type of ['NOTE_REMAP', 'CC_STRUM', 'PADCHORUS', 'NOTE_CC_CONVERT']) {
     for (const t of ofType(type)) addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + OUTPUT_SUFFIX[type], 'tf');
   }
   for (const t of plain) {
@@ -171,7 +180,7 @@ function collectOverview() {
       addOverviewLabel(outputs, t.outputChannel || 3, transformerLabel(t) + ' Bass (PadChorus port)', 'pt');
     }
   }
-  return { inputs, outputs };
+  return { inputs, outputs, anyChannel };
 }
 
 function overviewGridHtml(grid) {
@@ -190,6 +199,9 @@ function renderChannelOverview() {
   $('overviewInputs').innerHTML = overviewGridHtml(overview.inputs);
   $('overviewOutputs').innerHTML = overviewGridHtml(overview.outputs);
   $('overviewLooperNote').hidden = !looperPlaysNotes();
+  const any = $('overviewAnyChannel');
+  any.hidden = overview.anyChannel.length === 0;
+  any.textContent = 'On every channel: ' + overview.anyChannel.join(', ');
 }
 
 function buildOverview() {

@@ -30,6 +30,7 @@ function traceRow(record) {
   for (const value of [record.time, record.device, record.channel, record.type, record.number, record.value]) {
     const td = document.createElement('td');
     td.textContent = String(value);
+    td.title = td.textContent;
     tr.appendChild(td);
   }
   tr.className = 'tr-' + record.type.replace(/\s+/g, '-').toLowerCase();
@@ -67,6 +68,13 @@ function addTraceDevice(name) {
   $('traceDevice').appendChild(option);
 }
 
+/* The engine names no device for messages that came in through the
+   program's own virtual port; the musician knows that port as "PadChorus". */
+function traceDeviceName(device) {
+  const name = device === undefined || device === null ? '' : String(device);
+  return name === '' ? 'PadChorus' : name;
+}
+
 function traceRecord(payload) {
   const num = (v) => (typeof v === 'number' && Number.isFinite(v) ? v : Number(v) || 0);
   return {
@@ -74,7 +82,7 @@ function traceRecord(payload) {
     channel: num(payload.channel),
     number: num(payload.number),
     value: num(payload.value),
-    device: payload.device === undefined || payload.device === null ? '' : String(payload.device),
+    device: traceDeviceName(payload.device),
     time: num(payload.time)
   };
 }
@@ -126,14 +134,17 @@ function storedTraceWidths() {
   }
 }
 
+/* Columns start in em so they grow with the theme's font; stored and dragged widths are pixels. */
+function traceColumnWidth(col) { return Math.round(parseFloat(window.getComputedStyle(col).width)) || 0; }
+
 function storeTraceWidths() {
-  const widths = Array.from(traceColumns()).map((col) => parseInt(col.style.width, 10) || 0);
+  const widths = Array.from(traceColumns()).map(traceColumnWidth);
   try { window.localStorage.setItem(TRACE_COLUMN_KEY, JSON.stringify(widths)); } catch (e) { /* storage unavailable: widths last for this page only */ }
 }
 
 function updateTraceTableWidth() {
   let total = 0;
-  for (const col of traceColumns()) total += parseInt(col.style.width, 10) || 0;
+  for (const col of traceColumns()) total += traceColumnWidth(col);
   $('traceTable').style.width = total + 'px';
 }
 
@@ -155,7 +166,7 @@ function setUpTraceColumns() {
 function beginTraceResize(event, col) {
   event.preventDefault();
   const startX = event.clientX;
-  const startWidth = parseInt(col.style.width, 10) || col.getBoundingClientRect().width;
+  const startWidth = traceColumnWidth(col);
   document.body.classList.add('tr-resizing');
   const move = (e) => {
     col.style.width = Math.max(30, Math.round(startWidth + e.clientX - startX)) + 'px';
@@ -177,6 +188,7 @@ function startTraceView() {
     _traceColumnsReady = true;
     setUpTraceColumns();
   }
+  updateTraceTableWidth();
   if (_tracePaused && _traceAllRows.length === 0) _tracePaused = false;
   showTracePauseState();
 }

@@ -420,8 +420,17 @@ function mappedCount(t) {
   return pads.filter((p) => !!p.action).length;
 }
 
+/* A CC Router has no channel of its own: each rule listens on its channel or on all. */
+function ccRouterSubtitle(t) {
+  const rules = asArray(t.ccRoutes);
+  const channels = Array.from(new Set(rules.map((rule) => Number(rule.inChannel) || 0))).sort((a, b) => a - b);
+  const listens = !rules.length ? 'No rules' : channels[0] === 0 ? 'All channels' : 'Ch ' + channels.join(', ');
+  return listens + (rules.length ? ' \u00B7 ' + rules.length + (rules.length === 1 ? ' rule' : ' rules') : '');
+}
+
 function subtitle(t) {
   const pads = asArray(t.pads);
+  if (t.actionCategory === 'CC_ROUTER') return ccRouterSubtitle(t);
   if (t.actionCategory === 'CHORD_CTRL') {
     return 'Ch ' + orDefault(t.inputChannel, 1) + ' \u00B7 ' + pads.length + (pads.length === 1 ? ' pad' : ' pads');
   }
@@ -479,13 +488,17 @@ function restoreFocus(focused) {
   if (match.tagName === 'INPUT' && match.type !== 'checkbox') match.select();
 }
 
+/* The name field is as wide as the name, so a long name is never cut. */
+function nameInputSize(name) { return Math.max(10, Array.from(String(name || '')).length + 2); }
+
 function cardHtml(t, index) {
   const off = t.enabled === false;
   return '<div class="tcard' + (openCards.has(t.id) ? ' open' : '') + (off ? ' off' : '') + '" data-t="' + t.id + '">' +
     '<div class="tcard-head" data-act="toggle-open">' +
     '<span class="drag-handle" draggable="true" title="Drag to reorder">\u2630</span>' +
     '<span class="tcard-pos">' + (index + 1) + '</span>' +
-    '<input class="tcard-name" type="text" maxlength="23" value="' + escHtml(t.name) + '" data-act="name" aria-label="Transformer name">' +
+    '<input class="tcard-name" type="text" maxlength="23" value="' + escHtml(t.name) + '" size="' + nameInputSize(t.name) + '" title="' +
+    escHtml(t.name) + '" data-act="name" aria-label="Transformer name">' +
     '<span class="type-badge type-' + escHtml(t.actionCategory) + '">' + escHtml(typeLabel(t.actionCategory)) + '</span>' +
     '<span class="tcard-sub">' + escHtml(subtitle(t)) + '</span>' +
     '<span class="tcard-actions">' +
@@ -893,7 +906,11 @@ function onListInput(event) {
   if (!t || !target.dataset.act) return;
   const tr = target.closest('tr[data-pad]');
   switch (target.dataset.act) {
-    case 'name': updateTransformer(t.id, 'name', target.value); break;
+    case 'name':
+      updateTransformer(t.id, 'name', target.value);
+      target.size = nameInputSize(target.value);
+      target.title = target.value;
+      break;
     case 'pad-text': if (target.tagName === 'INPUT') setPadField(t, tr, target.dataset.field, target.value); break;
     case 'pad-int': if (target.tagName === 'INPUT') setPadField(t, tr, target.dataset.field, toInt(target.value, 0)); break;
     case 'pad-note':
