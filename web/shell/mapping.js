@@ -201,6 +201,7 @@ function applyConfigFromJson(doc) {
   state.savedTransformerIds = state.transformers.map((t) => t.id);
   state.noteMaps = asArray(doc.noteMaps).map((m) => noteMapFromDoc(isObject(m) ? m : {}));
   callPanels('refresh');
+  resetUndo();
 }
 
 function applyGlobalFields(doc) {

@@ -143,6 +143,7 @@ function setField(name, value) {
 function markDirty() {
   state.dirty = true;
   $('saveBar').classList.add('visible');
+  recordEdit();
 }
 
 function clearDirty() {
@@ -297,6 +298,7 @@ function onKeyDown(event) {
     closeConfirm(false);
     return;
   }
+  if (onUndoKey(event)) return;
   if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
   const key = event.key.toLowerCase();
   if (key === 's') {

@@ -1,5 +1,6 @@
 watchControlNames();
 buildGlobalForm();
+resetUndo();
 applyTheme(storedTheme());
 wireShell();
 callPanels('build');
