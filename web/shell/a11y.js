@@ -5,17 +5,11 @@
    is ever announced as just "combo box". */
 const NAMED_CONTROLS = 'input:not([type=hidden]), select, textarea';
 const CAPTION_SELECTORS = '.field-label, .ce-label, .setting-name, .lp-name';
-let _a11yNextId = 1;
 
 function hasAccessibleName(el) {
   if (el.getAttribute('aria-label') || el.getAttribute('aria-labelledby')) return true;
   if (el.closest('label')) return true;
   return !!(el.id && document.querySelector('label[for="' + CSS.escape(el.id) + '"]'));
-}
-
-function idFor(el) {
-  if (!el.id) el.id = 'a11y-' + _a11yNextId++;
-  return el.id;
 }
 
 function textOf(el) { return el ? el.textContent.replace(/\s+/g, ' ').trim() : ''; }
@@ -59,7 +53,7 @@ function nameControl(el) {
   const holder = el.closest('.field, .ce-row, .setting, .lp-setting');
   const caption = holder ? holder.querySelector(CAPTION_SELECTORS) : null;
   if (caption && !caption.contains(el)) {
-    el.setAttribute('aria-labelledby', idFor(caption));
+    el.setAttribute('aria-label', textOf(caption));
     return;
   }
   const box = el.closest('.ce-box, .sub-box, .rule-box');
