@@ -12,7 +12,10 @@
 //
 // Under xruns JACK can hand a reader the buffer of a writer that missed the cycle: it reads
 // from the writer's own port buffer, which still holds the cycle before. Those events were sent
-// once; they are counted as repeated buffers, apart from notes a processor sent twice.
+// once; they are counted as repeated buffers, apart from notes a processor sent twice. When
+// this client itself missed the cycle before, the processor was handed this client's old note
+// again and answered it twice; otherwise the processor missed the cycle and its old answer was
+// read again.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -76,6 +79,9 @@ struct Meter {
     std::array<bool, kPaths> noteDown{};
     std::array<BufferPrint, kPaths> lastBuffer{};
     std::array<long, kPaths> repeatedBuffers{};
+    std::array<long, kPaths> repeatedAfterOwnMiss{};
+    jack_nframes_t lastCycleStart = 0;
+    bool missedLastCycle = false;
     long notesPerPath = 0;
     long notesInAll = 0;
     std::atomic<long> sends{0};
@@ -155,7 +161,7 @@ void readAnswers(Meter& meter, Path path, jack_nframes_t frames, jack_nframes_t 
     void* buffer = jack_port_get_buffer(meter.in[path], frames);
     const uint32_t count = jack_midi_get_event_count(buffer);
     if (isRepeatedBuffer(meter, path, buffer, count)) {
-        ++meter.repeatedBuffers[path];
+        ++(meter.missedLastCycle ? meter.repeatedAfterOwnMiss : meter.repeatedBuffers)[path];
         return;
     }
     for (uint32_t index = 0; index < count; ++index) {
@@ -205,6 +211,8 @@ void sendOnPath(Meter& meter, Path path, void* buffer, jack_nframes_t frame,
 int process(jack_nframes_t frames, void* self) {
     Meter& meter = *static_cast<Meter*>(self);
     const jack_nframes_t cycleStart = jack_last_frame_time(meter.client);
+    meter.missedLastCycle = meter.lastCycleStart != 0 && cycleStart - meter.lastCycleStart > frames;
+    meter.lastCycleStart = cycleStart;
     std::array<void*, kPaths> outBuffers{};
     for (int path = 0; path < kPaths; ++path) {
         if (!meter.enabled[path]) continue;
@@ -295,10 +303,12 @@ void report(const Meter& meter, double sampleRate) {
     }
     std::printf("ratio: median/p90 against %s; xruns during the run: %ld\n", reference,
                 meter.xruns.load());
-    std::printf("buffers read again unchanged (their writer missed a cycle):");
+    std::printf("buffers read again unchanged, writer missed a cycle / this client did:");
     for (int path = 0; path < kPaths; ++path) {
-        if (meter.enabled[path])
-            std::printf(" %s %ld", kPathNames[path], meter.repeatedBuffers[path]);
+        if (meter.enabled[path]) {
+            std::printf(" %s %ld/%ld", kPathNames[path], meter.repeatedBuffers[path],
+                        meter.repeatedAfterOwnMiss[path]);
+        }
     }
     std::printf("\n");
 }
