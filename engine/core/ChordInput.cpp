@@ -259,9 +259,10 @@ void EngineCore::serviceReleaseDelay(uint32_t now) {
             chord_->unmark(note);
             continue;
         }
-        if (chordNoteStillNeeded(note, note)) continue;
-        // A re-voicing while the key's release was pending expanded the note again.
+        // A re-voicing while the key's release was pending expanded the note again; the key
+        // is up, so those expansions go even when another key's expansion keeps the note.
         if (config_->chordExpandEnabled) releaseExpansionNotes(note);
+        if (chordNoteStillNeeded(note, note)) continue;
         const bool inChord = chord_->contains(note);
         chord_->remove(note);
         leaveWindow(note);
