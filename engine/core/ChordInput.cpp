@@ -275,6 +275,9 @@ void EngineCore::serviceReleaseDelay(uint32_t now) {
     for (int n = 0; n < kNotes; ++n) {
         if (removed[n]) chordOutputOff(static_cast<uint8_t>(n));
     }
+    // A bass note held until the chord is let go may have started after the last key went
+    // up, while its release was still pending; the chord's end is its only release.
+    if (chord_->empty() && state.heldCount == 0) bassReleasePedal();
 }
 
 void EngineCore::serviceDebounceWindow(uint32_t now) {
