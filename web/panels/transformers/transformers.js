@@ -513,7 +513,7 @@ function cardHtml(t, index) {
     '<button class="icon-btn icon-danger" type="button" data-act="remove" title="Remove transformer">\u2715</button>' +
     '<button class="icon-btn chevron" type="button" data-act="toggle-open" aria-expanded="' + openCards.has(t.id) +
     '" title="Open or close the card">\u25BE</button></span></div>' +
-    '<ul class="tcard-warn" role="note" aria-label="Warnings" hidden></ul>' +
+    '<ul class="tcard-warn" aria-label="Warnings" hidden></ul>' +
     '<div class="tcard-body"' + (off ? ' inert' : '') + '>' + bodyHtml(t) + '</div></div>';
 }
 
