@@ -32,8 +32,8 @@ TEST_F(ReportFanoutTest, everyListenerGetsEachReportAsItsPageEvent) {
     engine_->startMidiLearn(-1, 0);
     hitSnare();
     EXPECT_EQ(first,
-              (std::vector<std::string>{R"({"note":38})", R"({"controllerId":1,"padIndex":1})"}));
-    EXPECT_EQ(second, (std::vector<std::string>{"padchorus-midi-learn", "padchorus-pad-activity"}));
+              (std::vector<std::string>{R"({"controllerId":1,"padIndex":1})", R"({"note":38})"}));
+    EXPECT_EQ(second, (std::vector<std::string>{"padchorus-pad-activity", "padchorus-midi-learn"}));
 }
 
 TEST_F(ReportFanoutTest, aListenerThatRemovesItselfOrAnotherDuringDeliveryIsSafe) {
