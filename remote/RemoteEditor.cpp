@@ -95,8 +95,7 @@ void RemoteEditor::sendReport(const PageEvent& event) {
 
 void RemoteEditor::addBrowser(std::unique_ptr<QWebSocket> socket) {
     if (clients_.size() >= kMaxBrowsers) {
-        socket->close(QWebSocketProtocol::CloseCodeGoingAway,
-                      QStringLiteral("too many browsers"));
+        socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("too many browsers"));
         socket.release()->deleteLater();
         return;
     }

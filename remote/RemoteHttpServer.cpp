@@ -142,24 +142,31 @@ bool RemoteHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSock
         refuse(request, socket, refusalStatus(access), refusalReason(access));
         return true;
     }
-    serve(request, socket, true);
+    serve(request, socket);
     return true;
 }
 
-// A WebSocket handshake the server did not take: answered here with its refusal.
+// A WebSocket handshake that handleRequest did not take, right after it: answered here with
+// the refusal it found.
 void RemoteHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    const Access access = checkAccess(accessRequestOf(request), token_, cookieName());
-    if (access != Access::Allowed) {
-        refuse(request, socket, refusalStatus(access), refusalReason(access));
-    } else {
-        refuse(request, socket, 404, QStringLiteral("a WebSocket to an unknown path"));
-    }
+    refuse(request, socket, upgradeRefusal_.status, upgradeRefusal_.reason);
 }
 
 bool RemoteHttpServer::acceptUpgrade(const QHttpServerRequest& request) {
-    if (!withinRate(request.remoteAddress())) return false;
-    return request.url().path() == QLatin1String(kBridgePath) &&
-           checkAccess(accessRequestOf(request), token_, cookieName()) == Access::Allowed;
+    if (!withinRate(request.remoteAddress())) {
+        upgradeRefusal_ = {429, QStringLiteral("too many requests")};
+        return false;
+    }
+    const Access access = checkAccess(accessRequestOf(request), token_, cookieName());
+    if (access != Access::Allowed) {
+        upgradeRefusal_ = {refusalStatus(access), refusalReason(access)};
+        return false;
+    }
+    if (request.url().path() != QLatin1String(kBridgePath)) {
+        upgradeRefusal_ = {404, QStringLiteral("a WebSocket to an unknown path")};
+        return false;
+    }
+    return true;
 }
 
 void RemoteHttpServer::acceptBridge() {
@@ -169,8 +176,7 @@ void RemoteHttpServer::acceptBridge() {
     }
 }
 
-void RemoteHttpServer::serve(const QHttpServerRequest& request, QTcpSocket* socket,
-                             bool setCookie) {
+void RemoteHttpServer::serve(const QHttpServerRequest& request, QTcpSocket* socket) {
     QHttpServerResponder responder = makeResponder(request, socket);
     const std::optional<PageResource> resource = request.method() == QHttpServerRequest::Method::Get
                                                      ? serveResource(request.url().path())
@@ -189,10 +195,9 @@ void RemoteHttpServer::serve(const QHttpServerRequest& request, QTcpSocket* sock
     responder.writeHeader("Cache-Control", "no-store");
     responder.writeHeader("Referrer-Policy", "no-referrer");
     responder.writeHeader("X-Content-Type-Options", "nosniff");
-    if (setCookie) {
-        responder.writeHeader("Set-Cookie", cookieName() + "=" + token_.text() +
-                                                "; Path=/; HttpOnly; SameSite=Strict");
-    }
+    // What the page loads next (its icon, the WebSocket) shows the token in this cookie.
+    responder.writeHeader(
+        "Set-Cookie", cookieName() + "=" + token_.text() + "; Path=/; HttpOnly; SameSite=Strict");
     responder.writeBody(body);
 }
 

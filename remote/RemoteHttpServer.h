@@ -53,9 +53,14 @@ private:
     // Counts each client's connections and the bytes sent toward one request.
     class GuardedTcpServer;
 
+    struct Refusal {
+        int status = 404;
+        QString reason;
+    };
+
     bool acceptUpgrade(const QHttpServerRequest& request);
     void acceptBridge();
-    void serve(const QHttpServerRequest& request, QTcpSocket* socket, bool setCookie);
+    void serve(const QHttpServerRequest& request, QTcpSocket* socket);
     void refuse(const QHttpServerRequest& request, QTcpSocket* socket, int status,
                 const QString& reason);
     void logRefusalOnce(const QHostAddress& peer, const QString& reason);
@@ -67,6 +72,7 @@ private:
     GuardedTcpServer* tcpServer_ = nullptr;
     std::map<QString, RateLimit> rates_;
     QSet<QString> refusedPeers_;
+    Refusal upgradeRefusal_;
 };
 
 }  // namespace padchorus

@@ -1,7 +1,7 @@
 // The real program for the remote editor's tests: `padchorus --headless --remote-editor` on
 // the JACK server that scripts/with-jack started, with its configuration in a temporary
 // folder, a JACK client that plays into it and listens to it, and Debian's Chromium.
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import { mkdtemp, mkdir, readFile, rm } from 'node:fs/promises';
 import { createInterface } from 'node:readline';
 import { tmpdir } from 'node:os';
@@ -20,13 +20,13 @@ const CHROMIUM_ARGS = [
 ];
 
 // Resolves when check() is true, polling; rejects after the time limit with the message.
-export async function waitFor(check, message, timeoutMs = 10000) {
+export async function waitFor(check, message, timeoutMs = 10000, pollMs = 20) {
   const end = Date.now() + timeoutMs;
   for (;;) {
     const value = await check();
     if (value) return value;
     if (Date.now() > end) throw new Error('timed out: ' + message);
-    await new Promise((resolve) => setTimeout(resolve, 20));
+    await new Promise((resolve) => (pollMs > 0 ? setTimeout(resolve, pollMs) : setImmediate(resolve)));
   }
 }
 
@@ -34,8 +34,9 @@ function lines(stream, onLine) {
   createInterface({ input: stream }).on('line', onLine);
 }
 
-// Starts the program; resolves once it has printed its status line with the address.
-export async function startProgram({ configDocument } = {}) {
+// Starts the program; resolves once it has printed its status line, with the address taken
+// from it (none when the remote editor did not start).
+export async function startProgram({ configDocument, remoteEditor = '127.0.0.1:0' } = {}) {
   if (!process.env.JACK_DEFAULT_SERVER) throw new Error('run through scripts/with-jack');
   const home = await mkdtemp(path.join(tmpdir(), 'padchorus-remote-'));
   const configHome = path.join(home, 'config');
@@ -45,7 +46,7 @@ export async function startProgram({ configDocument } = {}) {
     const { writeFile } = await import('node:fs/promises');
     await writeFile(path.join(folder, 'config.json'), JSON.stringify(configDocument, null, 2));
   }
-  const child = spawn(PROGRAM, ['--headless', '--remote-editor=127.0.0.1:0'], {
+  const child = spawn(PROGRAM, ['--headless', '--remote-editor=' + remoteEditor], {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: configHome, PADCHORUS_MIDI_API: 'jack' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
@@ -56,8 +57,7 @@ export async function startProgram({ configDocument } = {}) {
     child.on('exit', (code) => reject(new Error('padchorus ended with ' + code + ': ' + stderr.join('\n'))));
   });
   const match = /remote editor (http:\/\/\S+)/.exec(status);
-  if (!match) throw new Error('no address in the status line: ' + status);
-  const url = new URL(match[1]);
+  const url = new URL(match ? match[1] : 'http://0.0.0.0:0/');
   return {
     child,
     status,
@@ -67,6 +67,7 @@ export async function startProgram({ configDocument } = {}) {
     host: url.host,
     port: Number(url.port),
     token: url.searchParams.get('token'),
+    hasRemoteEditor: Boolean(match),
     folder,
     configFile: path.join(folder, 'config.json'),
     presetsFolder: path.join(folder, 'presets'),
@@ -84,6 +85,12 @@ export async function startProgram({ configDocument } = {}) {
       await rm(home, { recursive: true, force: true });
     },
   };
+}
+
+// The program run with these arguments until it ends: { status, stdout, stderr }.
+export function runProgram(args) {
+  const result = spawnSync(PROGRAM, args, { encoding: 'utf8', timeout: 10000 });
+  return { status: result.status, stdout: result.stdout, stderr: result.stderr };
 }
 
 // A JACK client connected to the program's ports: play() sends, received() lists what came back.

@@ -4,7 +4,7 @@
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile, readdir } from 'node:fs/promises';
-import { startProgram, startProbe, hitPad, waitFor } from './program.mjs';
+import { startProgram, startProbe, hitPad, waitFor, runProgram } from './program.mjs';
 import { get, handshake, rawRequest, openBridge, frame } from './wire.mjs';
 
 let program;
@@ -147,4 +147,26 @@ test('nothing reached the configuration, and each refused client was logged once
   assert.deepEqual(await readdir(program.presetsFolder).catch(() => []), []);
   const refusals = program.stderr.filter((line) => /remote editor refused 127\.0\.0\.1/.test(line));
   assert.equal(refusals.length, 1, program.stderr.join('\n'));
+});
+
+test('an address that is not a port or IP:PORT stops the program before it starts anything', () => {
+  for (const value of ['localhost:8080', '8080x', '65536', '']) {
+    const result = runProgram(['--headless', '--remote-editor=' + value]);
+    assert.equal(result.status, 2, value);
+    assert.match(result.stderr, /is not a port or ADDRESS:PORT for --remote-editor/, value);
+    assert.equal(result.stdout, '', value);
+  }
+});
+
+test('a port that is taken is reported, and the second program plays on without a remote editor', async () => {
+  const second = await startProgram({ remoteEditor: '127.0.0.1:' + program.port });
+  try {
+    assert.equal(second.hasRemoteEditor, false, second.status);
+    await waitFor(() => second.stderr.some((line) => /the remote editor cannot listen on 127\.0\.0\.1 port \d+/.test(line)),
+      'the reason on standard error');
+    assert.equal(second.child.exitCode, null, 'the program runs on');
+  } finally {
+    await second.stop();
+  }
+  await assertStillPlays();
 });

@@ -107,7 +107,8 @@ export function openBridge(port, token, { origin = `http://127.0.0.1:${port}` } 
         resolve(client);
       }
       buffer = readFrames(buffer, (opcode, payload) => {
-        if (opcode === 0x1) for (const [name, body] of JSON.parse(payload.toString('utf8'))) client.events.push({ name, payload: body });
+        const at = performance.now();
+        if (opcode === 0x1) for (const [name, body] of JSON.parse(payload.toString('utf8'))) client.events.push({ name, payload: body, at });
         if (opcode === 0x8) client.closed = true;
       });
     });
