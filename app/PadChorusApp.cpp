@@ -41,6 +41,9 @@ QString PadChorusApp::getApplicationVersion() {
 
 void PadChorusApp::initialise() {
     std::srand(static_cast<unsigned>(QDateTime::currentSecsSinceEpoch()));
+    // Both refer to the engine that is about to be replaced.
+    reports_.reset();
+    remoteEditor_.reset();
     engine_.reset();
     engine_ = std::make_unique<MidiEngine>(ports_());
     engine_->setOnConfigLoadError([this] { showConfigLoadAlert(); });
