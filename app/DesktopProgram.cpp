@@ -18,7 +18,7 @@ bool isDisplayAvailable() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-int runDesktopProgram(int argc, char** argv) {
+int runDesktopProgram(int argc, char** argv, const std::optional<ListenAddress>& remoteEditor) {
     QApplication application(argc, argv);
     QApplication::setApplicationName(PadChorusApp::getApplicationName());
     QApplication::setApplicationVersion(PadChorusApp::getApplicationVersion());
@@ -32,6 +32,7 @@ int runDesktopProgram(int argc, char** argv) {
 
     QuitOnSignal quitOnSignal;
     PadChorusApp app(&createSystemMidiPorts);
+    app.setRemoteEditorAddress(remoteEditor);
     instance.setOnAnotherInstanceStarted([&app] { app.anotherInstanceStarted(); });
     app.initialise();
     const int result = QApplication::exec();

@@ -6,14 +6,17 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "bridge/ReportFanout.h"
 #include "config/ConfigStorage.h"
 #include "engine/MidiEngine.h"
+#include "remote/RemoteEditor.h"
 #include "ui/AutostartEntry.h"
 #include "ui/Logo.h"
 #include "ui/SplashComponent.h"
 #include "ui/TrayIcon.h"
 #include "ui/UpdateChecker.h"
 #include "ui/UpdatePrompt.h"
+#include "ui/window/ConfigWebView.h"
 #include "ui/window/ConfigWindow.h"
 
 namespace padchorus {
@@ -22,6 +25,10 @@ PadChorusApp::PadChorusApp(PortSystemFactory ports) : ports_(std::move(ports)) {
 
 PadChorusApp::~PadChorusApp() {
     shutdown();
+}
+
+void PadChorusApp::setRemoteEditorAddress(const std::optional<ListenAddress>& address) {
+    remoteEditorAddress_ = address;
 }
 
 QString PadChorusApp::getApplicationName() {
@@ -34,6 +41,9 @@ QString PadChorusApp::getApplicationVersion() {
 
 void PadChorusApp::initialise() {
     std::srand(static_cast<unsigned>(QDateTime::currentSecsSinceEpoch()));
+    // Both refer to the engine that is about to be replaced.
+    reports_.reset();
+    remoteEditor_.reset();
     engine_.reset();
     engine_ = std::make_unique<MidiEngine>(ports_());
     engine_->setOnConfigLoadError([this] { showConfigLoadAlert(); });
@@ -41,10 +51,13 @@ void PadChorusApp::initialise() {
     SplashComponent::showSplash();
     createUpdateCheckerAndTray();
     openConfigWindow();
+    startRemoteEditor();
 }
 
 void PadChorusApp::shutdown() {
     destroyUpdateCheckerAndTray();
+    reports_.reset();
+    remoteEditor_.reset();
     configWindow_.reset();
     if (engine_) engine_->stop();
     engine_.reset();
@@ -104,6 +117,25 @@ void PadChorusApp::destroyUpdateCheckerAndTray() {
     trayIcon_.reset();
     updatePrompt_.reset();
     autostart_.reset();
+}
+
+// The engine holds one callback per report, which the window has taken; both the window
+// and the browsers get each report through one fanout instead.
+void PadChorusApp::startRemoteEditor() {
+    if (!remoteEditorAddress_ || !engine_ || remoteEditor_) return;
+    remoteEditor_ = RemoteEditor::start(*engine_, *remoteEditorAddress_);
+    if (!remoteEditor_) return;
+    reports_ = std::make_unique<ReportFanout>(*engine_);
+    QPointer<ConfigWindow> window(configWindow_.get());
+    reports_->addListener([window](const PageEvent& event) {
+        if (window && window->webView())
+            window->webView()->emitIfVisible(event.name, event.payload);
+    });
+    RemoteEditor* remote = remoteEditor_.get();
+    reports_->addListener([remote](const PageEvent& event) { remote->sendReport(event); });
+    std::printf("PadChorus remote editor %s\n",
+                remote->pageAddress().toString().toLocal8Bit().constData());
+    std::fflush(stdout);
 }
 
 void PadChorusApp::showConfigLoadAlert() {

@@ -5,6 +5,9 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "remote/ListenAddress.h"
 
 namespace padchorus {
 
@@ -12,6 +15,8 @@ class AutostartEntry;
 class ConfigWindow;
 class MidiEngine;
 class MidiPortSystem;
+class RemoteEditor;
+class ReportFanout;
 class TrayIcon;
 class UpdateChecker;
 class UpdatePrompt;
@@ -29,13 +34,17 @@ public:
     PadChorusApp(const PadChorusApp&) = delete;
     PadChorusApp& operator=(const PadChorusApp&) = delete;
 
+    // Where initialise starts the remote editor; none by default.
+    void setRemoteEditorAddress(const std::optional<ListenAddress>& address);
+
     static QString getApplicationName();
     static QString getApplicationVersion();
 
-    // Engine created and started, splash, update checks and tray icon, configuration window.
+    // Engine created and started, splash, update checks and tray icon, configuration window,
+    // then the remote editor when an address was set.
     void initialise();
-    // Update checks and tray icon, configuration window, engine stop, engine. Safe to call
-    // twice and without initialise.
+    // Update checks and tray icon, remote editor, configuration window, engine stop, engine.
+    // Safe to call twice and without initialise.
     void shutdown();
 
     void openConfigWindow();
@@ -50,16 +59,21 @@ public:
     ConfigWindow* configWindow() const { return configWindow_.get(); }
     TrayIcon* trayIcon() const { return trayIcon_.get(); }
     UpdatePrompt* updatePrompt() const { return updatePrompt_.get(); }
+    RemoteEditor* remoteEditor() const { return remoteEditor_.get(); }
     QMessageBox* configLoadAlert() const { return configLoadAlert_; }
 
 private:
     void createUpdateCheckerAndTray();
     void destroyUpdateCheckerAndTray();
     void showConfigLoadAlert();
+    void startRemoteEditor();
 
     PortSystemFactory ports_;
     std::unique_ptr<MidiEngine> engine_;
     std::unique_ptr<ConfigWindow> configWindow_;
+    std::optional<ListenAddress> remoteEditorAddress_;
+    std::unique_ptr<RemoteEditor> remoteEditor_;
+    std::unique_ptr<ReportFanout> reports_;
     std::unique_ptr<AutostartEntry> autostart_;
     std::unique_ptr<UpdatePrompt> updatePrompt_;
     std::unique_ptr<UpdateChecker> updateChecker_;

@@ -1,0 +1,140 @@
+#include "RemoteClient.h"
+
+#include <QWebSocket>
+
+namespace padchorus {
+
+namespace {
+
+const char* const kTraceEnable = "midiTraceEnable";
+const char* const kTraceDisable = "midiTraceDisable";
+
+}  // namespace
+
+RemoteClient::RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket, QObject* parent)
+    : QObject(parent),
+      socket_(std::move(socket)),
+      handler_(engine, *this),
+      messageRate_(kMessagesPerSecond, kMessageBurst) {
+    socket_->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
+    socket_->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
+    connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RemoteClient::receiveText);
+    connect(socket_.get(), &QWebSocket::binaryMessageReceived, this,
+            [this] { drop(QStringLiteral("sent a binary message")); });
+    connect(socket_.get(), &QWebSocket::disconnected, this, [this] {
+        if (!closing_) {
+            closing_ = true;
+            emit closed({});
+        }
+    });
+}
+
+RemoteClient::~RemoteClient() {
+    socket_->disconnect(this);
+    socket_->abort();
+}
+
+QString RemoteClient::peer() const {
+    return socket_->peerAddress().toString();
+}
+
+void RemoteClient::send(const std::string& name, const PagePayload& payload) {
+    if (closing_) return;
+    if (pending_.size() >= kMaxPendingEvents) {
+        drop(QStringLiteral("does not take its events"));
+        return;
+    }
+    pending_.push_back(PagePayload::array({name, payload}));
+    if (flushScheduled_) return;
+    flushScheduled_ = true;
+    QTimer::singleShot(0, this, &RemoteClient::flush);
+}
+
+void RemoteClient::flush() {
+    flushScheduled_ = false;
+    if (closing_ || pending_.empty()) return;
+    if (socket_->bytesToWrite() > kMaxUnsentBytes) {
+        drop(QStringLiteral("does not take its events"));
+        return;
+    }
+    const std::string batch = payloadText(pending_);
+    pending_ = PagePayload::array();
+    socket_->sendTextMessage(QString::fromStdString(batch));
+}
+
+void RemoteClient::receiveText(const QString& text) {
+    if (closing_) return;
+    if (!messageRate_.take()) {
+        drop(QStringLiteral("sent too many messages"));
+        return;
+    }
+    const PagePayload message = PagePayload::parse(text.toStdString(), nullptr, false);
+    if (!message.is_object() || !handleMessage(message)) {
+        drop(QStringLiteral("sent a malformed message"));
+    }
+}
+
+// The page's bridge sends {"request": name, "payload": object} and, for a file the user
+// picked, {"file": "importConfig" or "importMap", "text": its content}.
+bool RemoteClient::handleMessage(const PagePayload& message) {
+    const auto request = message.find("request");
+    if (request != message.end()) {
+        const auto payload = message.find("payload");
+        if (!request->is_string()) return false;
+        if (payload != message.end() && !payload->is_object()) return false;
+        return handleRequest(request->get<std::string>(),
+                             payload == message.end() ? PagePayload::object() : *payload);
+    }
+    const auto file = message.find("file");
+    const auto text = message.find("text");
+    if (file == message.end() || text == message.end() || !text->is_string()) return false;
+    if (*file == "importConfig") {
+        handler_.importConfigText(text->get<std::string>());
+    } else if (*file == "importMap") {
+        handler_.importMapText(text->get<std::string>());
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// The trace is switched per browser: one browser closing its trace panel must not stop the
+// trace another one is watching, so the editor switches the engine's trace on while any
+// browser wants it.
+bool RemoteClient::handleRequest(const std::string& name, const PagePayload& payload) {
+    if (name == kTraceEnable || name == kTraceDisable) {
+        const bool wanted = name == kTraceEnable;
+        if (wanted != wantsTrace_) {
+            wantsTrace_ = wanted;
+            emit traceWishChanged();
+        }
+        return true;
+    }
+    handler_.handleRequest(name, payload);
+    return true;
+}
+
+void RemoteClient::drop(const QString& reason) {
+    if (closing_) return;
+    closing_ = true;
+    pending_ = PagePayload::array();
+    socket_->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    emit closed(reason);
+}
+
+void RemoteClient::emitPageEvent(const std::string& name, const nlohmann::ordered_json& payload) {
+    send(name, payload);
+}
+
+// The page's bridge script does the file requests and opening addresses in the browser,
+// inside the user's click; a request that still arrives here has no user to ask.
+void RemoteClient::exportText(const ExportRequest&) {}
+
+void RemoteClient::importText(const std::string&, TextCallback) {}
+
+void RemoteClient::openExternalUrl(const QUrl&) {}
+
+// The remote page shows no window title to put the preset's name in.
+void RemoteClient::presetLoaded(const std::string&) {}
+
+}  // namespace padchorus

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QObject>
+#include <QTimer>
+#include <memory>
+#include <string>
+
+#include "RateLimit.h"
+#include "bridge/PagePayload.h"
+#include "bridge/PageRequestHandler.h"
+#include "bridge/PageSink.h"
+
+class QWebSocket;
+
+namespace padchorus {
+
+class MidiEngine;
+
+// One browser connected over the bridge's WebSocket. Its requests go to its own request
+// handling, so an answer (the configuration it asked for, whether its save was taken)
+// reaches the browser that asked and never replaces what another browser is editing; the
+// engine's reports reach every browser through send.
+//
+// Sending never waits for the browser: events are collected and sent once per message-loop
+// turn as one message, and a browser that leaves too much unsent (a stalled tablet, a
+// dropped network) is disconnected rather than buffered without end. A message that is not
+// what the page's bridge sends, or too many of them, disconnects this browser alone.
+// Message thread only.
+class RemoteClient : public QObject, private PageSink {
+    Q_OBJECT
+public:
+    // Limits for one browser.
+    static constexpr qint64 kMaxMessageBytes = 4 * 1024 * 1024;
+    static constexpr qint64 kMaxUnsentBytes = 8 * 1024 * 1024;
+    static constexpr size_t kMaxPendingEvents = 5000;
+    static constexpr double kMessagesPerSecond = 100;
+    static constexpr double kMessageBurst = 400;
+
+    RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket, QObject* parent);
+    ~RemoteClient() override;
+
+    // Queues one page event for this browser.
+    void send(const std::string& name, const PagePayload& payload);
+    bool wantsTrace() const { return wantsTrace_; }
+    QString peer() const;
+
+signals:
+    // The browser has gone, or was disconnected; reason is empty when it left by itself.
+    void closed(const QString& reason);
+    // The browser switched the MIDI trace on or off for itself.
+    void traceWishChanged();
+
+private:
+    void emitPageEvent(const std::string& name, const nlohmann::ordered_json& payload) override;
+    void exportText(const ExportRequest& request) override;
+    void importText(const std::string& title, TextCallback onChosen) override;
+    void openExternalUrl(const QUrl& url) override;
+    void presetLoaded(const std::string& name) override;
+
+    void receiveText(const QString& text);
+    bool handleMessage(const PagePayload& message);
+    bool handleRequest(const std::string& name, const PagePayload& payload);
+    void flush();
+    void drop(const QString& reason);
+
+    std::unique_ptr<QWebSocket> socket_;
+    PageRequestHandler handler_;
+    RateLimit messageRate_;
+    PagePayload pending_ = PagePayload::array();
+    bool flushScheduled_ = false;
+    bool wantsTrace_ = false;
+    bool closing_ = false;
+};
+
+}  // namespace padchorus
