@@ -5,6 +5,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace padchorus {
 
@@ -56,6 +57,7 @@ private:
     void createUpdateCheckerAndTray();
     void destroyUpdateCheckerAndTray();
     void showConfigLoadAlert();
+    void showSaveFailure(const std::string& error);
 
     PortSystemFactory ports_;
     std::unique_ptr<MidiEngine> engine_;
