@@ -6,8 +6,10 @@
 //   the time from the input callback's entry to the send of a passthrough note, while the
 //   message thread saves a configuration of about 64 KB twenty times a second, side by
 //   side: "save:0" holds the engine lock for the whole parse, rebuild and file write (as
-//   every save once did), "save:1" is the engine's setConfigJson, "save:2" saves nothing
-//   and shows what the machine itself adds; swap_max_us is the longest lock hold of a swap.
+//   every save once did), "save:1" is the engine's setConfigJson, "save:2" saves nothing;
+//   swap_max_us is the longest lock hold of a swap;
+// - bare timer: the same timer thread ticking nothing, with no engine at all, for as long:
+//   the lateness the machine's scheduler alone adds, the floor under every figure above.
 
 #include <benchmark/benchmark.h>
 #include <pthread.h>
@@ -312,6 +314,28 @@ BENCHMARK(ticksAndInputWhileSaving)
     ->Arg(2)
     ->Iterations(1)
     ->Unit(benchmark::kSecond);
+
+class IdleClient : public TimerClient {
+public:
+    void timerTick() override {}
+    bool tryTimerTick() override { return true; }
+};
+
+void bareTimer(benchmark::State& state) {
+    IdleClient client;
+    LatenessTimer timer;
+    timer.startTimer(1, client);
+    for (auto _ : state) {
+        timer.startMeasuring();
+        std::this_thread::sleep_for(std::chrono::seconds(5));
+    }
+    timer.stopTimer();
+    const std::vector<double>& ticks = timer.latenessUs();
+    state.counters["tick_late_p50_us"] = percentile(ticks, 0.5);
+    state.counters["tick_late_p99_us"] = percentile(ticks, 0.99);
+    state.counters["tick_late_max_us"] = percentile(ticks, 1.0);
+}
+BENCHMARK(bareTimer)->Iterations(1)->Unit(benchmark::kSecond);
 
 }  // namespace
 }  // namespace padchorus

@@ -1,43 +1,8 @@
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
-
+#include "AllocationCounter.h"
 #include "CountingMidi.h"
 #include "EngineState.h"
-
-// Every allocation of the process passes through here; the test counts those made while the
-// engine runs. A core path that allocates would also allocate on the MIDI and timer threads.
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacement operator new takes its memory from malloc, so free is the matching release;
-// GCC cannot see through the replacement and warns at -O2.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (counting) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace padchorus {
 namespace {
@@ -186,18 +151,19 @@ TEST(NoHeap, NoCorePathAllocates) {
     srand(7);
     uint32_t seed = 12345;
 
-    counting = true;
-    engine.applyConfiguration(midi);
-    for (int step = 0; step < 200000; ++step) {
-        if (step % 3 == 0) playOneEvent(engine, seed);
-        if (step % 50000 == 49999) engine.core.panic();
-        ++midi.now;
-        engine.tick();
+    {
+        test::CountedAllocations counted;
+        engine.applyConfiguration(midi);
+        for (int step = 0; step < 200000; ++step) {
+            if (step % 3 == 0) playOneEvent(engine, seed);
+            if (step % 50000 == 49999) engine.core.panic();
+            ++midi.now;
+            engine.tick();
+        }
+        engine.stopAll();
     }
-    engine.stopAll();
-    counting = false;
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(test::countedAllocations(), 0);
     EXPECT_GT(midi.sends, 1000) << "the stream must actually exercise the engine";
 }
 

@@ -3,43 +3,10 @@
 #include <QCoreApplication>
 #include <QTemporaryDir>
 #include <atomic>
-#include <cstdlib>
-#include <new>
 
+#include "AllocationCounter.h"
 #include "ManualTimer.h"
 #include "engine/MidiEngine.h"
-
-// Every allocation of the process passes through here; only those made on a thread while it
-// plays the part of a MIDI input or timer thread are counted.
-namespace {
-thread_local bool countingThisThread = false;
-std::atomic<long> allocations{0};
-}  // namespace
-
-// The replacement operator new takes its memory from malloc, so free is the matching release;
-// GCC cannot see through the replacement and warns at -O2.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-    if (countingThisThread) ++allocations;
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void* operator new[](std::size_t size) {
-    return operator new(size);
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
-void operator delete[](void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace padchorus::test {
 namespace {
@@ -78,12 +45,6 @@ public:
     std::atomic<long> sends{0};
 };
 
-// Plays the part of the MIDI and timer threads for as long as it lives.
-struct CountedScope {
-    CountedScope() { countingThisThread = true; }
-    ~CountedScope() { countingThisThread = false; }
-};
-
 TEST(HostNoHeap, inputAndTicksAllocateNothingWithEveryReportInstalledAndWanted) {
     auto* ports = new SilentPorts;
     auto* timer = new ManualTimer;
@@ -106,7 +67,7 @@ TEST(HostNoHeap, inputAndTicksAllocateNothingWithEveryReportInstalledAndWanted) 
     for (int round = 0; round < 3000; ++round) {
         engine.startMidiLearn(-1, 0);
         {
-            CountedScope counted;
+            CountedAllocations counted;
             for (const auto& message : messages) {
                 const size_t size = (message[0] & 0xF0) == 0xD0 ? 2 : 3;
                 engine.handleIncomingMidiMessage(round % 2 ? own : keyboard, message, size);
@@ -121,7 +82,7 @@ TEST(HostNoHeap, inputAndTicksAllocateNothingWithEveryReportInstalledAndWanted) 
     const long sends = ports->sends.load();
     engine.stop();
 
-    EXPECT_EQ(allocations.load(), 0);
+    EXPECT_EQ(countedAllocations(), 0);
     // The run must have taken every path it claims to cover.
     EXPECT_GT(learned, 0);
     EXPECT_GT(traced, 0);
