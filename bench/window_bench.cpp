@@ -171,6 +171,7 @@ struct TraceFigures {
     int delivered = 0;
     int droppedByEngine = 0;
     double seconds = 0;
+    double catchUpSeconds = 0;
     double messageThreadCpu = 0;
     double programCpu = 0;
     double rendererCpu = 0;
@@ -242,9 +243,11 @@ TraceFigures traceUnderLoad(ConfigWindow& window, FakeMidiPorts::Input& input, M
     std::thread player(playAtRate, std::ref(input), seconds * kTraceRatePerSecond, std::ref(sent));
     waitFor([&] { return sent.load() >= seconds * kTraceRatePerSecond; }, seconds * 10000);
     player.join();
-    // Records still on their way are counted; one that has not arrived two seconds after the
-    // last message was sent counts as lost.
-    waitFor([&] { return pageTraceCount(window) >= sent.load(); }, 2000);
+    // Records still on their way are counted; one that has not arrived a minute after the last
+    // message was sent counts as lost. How long the page took to catch up is a figure too.
+    const qint64 sendingEndedMs = clock.elapsed();
+    waitFor([&] { return pageTraceCount(window) >= sent.load(); }, 60000);
+    figures.catchUpSeconds = static_cast<double>(clock.elapsed() - sendingEndedMs) / 1e3;
     figures.seconds = static_cast<double>(clock.nsecsElapsed()) / 1e9;
     figures.messageThreadCpu = threadCpuSeconds() - threadBefore;
     figures.programCpu = processCpuSeconds(getpid()) - programBefore;
@@ -266,10 +269,10 @@ void printSpread(const char* what, const std::vector<double>& values) {
 
 void printTrace(const TraceFigures& trace) {
     std::printf(
-        "trace at %d messages/s for %.1f s: sent %d, delivered to the page %d, lost %d "
-        "(engine reported %d dropped)\n",
-        kTraceRatePerSecond, trace.seconds, trace.sent, trace.delivered,
-        trace.sent - trace.delivered, trace.droppedByEngine);
+        "trace at %d messages/s: sent %d, delivered to the page %d, lost %d (engine "
+        "reported %d dropped); %.1f s in all, the page caught up %.1f s after the last\n",
+        kTraceRatePerSecond, trace.sent, trace.delivered, trace.sent - trace.delivered,
+        trace.droppedByEngine, trace.seconds, trace.catchUpSeconds);
     std::printf(
         "  CPU: message thread %.1f %%, whole program %.1f %%, page renderer %.1f %% "
         "(of one core)\n",
