@@ -9,6 +9,13 @@
 //   jack_latency --notes 2000 [--qmidiarp] [--padchorus]
 // Run it with JACK_DEFAULT_SERVER naming a running server; scripts/jack-latency-bench starts
 // everything. Prints median, p90 and p99 per path, lost and doubled notes and xruns.
+//
+// Under xruns JACK can hand a reader the buffer of a writer that missed the cycle: it reads
+// from the writer's own port buffer, which still holds the cycle before. Those events were sent
+// once; they are counted as repeated buffers, apart from notes a processor sent twice. When
+// this client itself missed the cycle before, the processor was handed this client's old note
+// again and answered it twice; otherwise the processor missed the cycle and its old answer was
+// read again.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -55,6 +62,12 @@ struct KindStats {
     long doubled = 0;
 };
 
+// What one input port held last cycle, to recognise a buffer handed over again unchanged.
+struct BufferPrint {
+    uint32_t count = 0;
+    uint64_t hash = 0;
+};
+
 struct Meter {
     jack_client_t* client = nullptr;
     std::array<jack_port_t*, kPaths> out{};
@@ -64,6 +77,11 @@ struct Meter {
     std::array<std::array<jack_nframes_t, 128>, kPaths> sentAt{};
     std::array<uint8_t, kPaths> lastNumber{};
     std::array<bool, kPaths> noteDown{};
+    std::array<BufferPrint, kPaths> lastBuffer{};
+    std::array<long, kPaths> repeatedBuffers{};
+    std::array<long, kPaths> repeatedAfterOwnMiss{};
+    jack_nframes_t lastCycleStart = 0;
+    bool missedLastCycle = false;
     long notesPerPath = 0;
     long notesInAll = 0;
     std::atomic<long> sends{0};
@@ -116,9 +134,36 @@ uint8_t answeredNumber(const Meter& meter, const KindStats& stats, Path path, ui
     return stats.awaited[velocity] ? velocity : meter.lastNumber[path];
 }
 
+BufferPrint printOf(void* buffer, uint32_t count) {
+    BufferPrint print{count, 1469598103934665603ull};
+    for (uint32_t index = 0; index < count; ++index) {
+        jack_midi_event_t event{};
+        if (jack_midi_event_get(&event, buffer, index) != 0) continue;
+        const auto mix = [&](uint64_t value) {
+            print.hash = (print.hash ^ value) * 1099511628211ull;
+        };
+        mix(event.time);
+        for (size_t byte = 0; byte < event.size; ++byte) mix(event.buffer[byte]);
+    }
+    return print;
+}
+
+// No path answers twice within two cycles of its own, so a non-empty buffer identical to the
+// last one is the same events handed over again.
+bool isRepeatedBuffer(Meter& meter, Path path, void* buffer, uint32_t count) {
+    const BufferPrint print = printOf(buffer, count);
+    const BufferPrint last = meter.lastBuffer[path];
+    meter.lastBuffer[path] = print;
+    return count > 0 && print.count == last.count && print.hash == last.hash;
+}
+
 void readAnswers(Meter& meter, Path path, jack_nframes_t frames, jack_nframes_t cycleStart) {
     void* buffer = jack_port_get_buffer(meter.in[path], frames);
     const uint32_t count = jack_midi_get_event_count(buffer);
+    if (isRepeatedBuffer(meter, path, buffer, count)) {
+        ++(meter.missedLastCycle ? meter.repeatedAfterOwnMiss : meter.repeatedBuffers)[path];
+        return;
+    }
     for (uint32_t index = 0; index < count; ++index) {
         jack_midi_event_t event{};
         if (jack_midi_event_get(&event, buffer, index) != 0 || event.size != 3) continue;
@@ -166,6 +211,8 @@ void sendOnPath(Meter& meter, Path path, void* buffer, jack_nframes_t frame,
 int process(jack_nframes_t frames, void* self) {
     Meter& meter = *static_cast<Meter*>(self);
     const jack_nframes_t cycleStart = jack_last_frame_time(meter.client);
+    meter.missedLastCycle = meter.lastCycleStart != 0 && cycleStart - meter.lastCycleStart > frames;
+    meter.lastCycleStart = cycleStart;
     std::array<void*, kPaths> outBuffers{};
     for (int path = 0; path < kPaths; ++path) {
         if (!meter.enabled[path]) continue;
@@ -256,6 +303,14 @@ void report(const Meter& meter, double sampleRate) {
     }
     std::printf("ratio: median/p90 against %s; xruns during the run: %ld\n", reference,
                 meter.xruns.load());
+    std::printf("buffers read again unchanged, writer missed a cycle / this client did:");
+    for (int path = 0; path < kPaths; ++path) {
+        if (meter.enabled[path]) {
+            std::printf(" %s %ld/%ld", kPathNames[path], meter.repeatedBuffers[path],
+                        meter.repeatedAfterOwnMiss[path]);
+        }
+    }
+    std::printf("\n");
 }
 
 }  // namespace

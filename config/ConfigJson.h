@@ -15,7 +15,8 @@ std::string writeConfigJson(const Config& config);
 // Lays a zero-terminated JSON text over config. Returns false, with config untouched, when the
 // text is not well-formed JSON (empty, malformed, invalid UTF-8, nested deeper than ten
 // levels); any well-formed text is read with per-key fallbacks and counts as success.
-// Call with the engine lock held and rebuild the engine from config after a success.
+// Reads into the record it is given and takes no lock: the engine host reads into a copy and
+// swaps it in under its lock.
 bool readConfigJson(Config& config, const char* text);
 
 // The same for a text of known length that need not be zero-terminated.

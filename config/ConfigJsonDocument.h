@@ -1,12 +1,12 @@
 #pragma once
 
 #include "Config.h"
-#include "JsonParse.h"
+#include "JsonTextWriter.h"
 
 namespace padchorus {
 
-// The configuration document as a JSON value, for callers that add to it (a preset's "_meta").
-// Its text fields may end in a broken UTF-8 sequence: print it with the ignore error handler.
-Json configJsonDocument(const Config& config);
+// The configuration document with its object still open, for callers that add members (a
+// preset's "_meta") before closing it with endObject. indent 0 gives the compact form.
+JsonTextWriter configDocumentWriter(int indent, const Config& config);
 
 }  // namespace padchorus

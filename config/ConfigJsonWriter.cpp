@@ -3,191 +3,248 @@
 
 #include "ConfigJson.h"
 #include "ConfigJsonDocument.h"
-#include "JsonParse.h"
 
 namespace padchorus {
 
 namespace {
 
+// The text of a full model is about 370 KB; reserving a generous guess from the table counts
+// spares most regrowth copies without computing the size exactly.
+size_t expectedDocumentSize(const Config& config) {
+    size_t size = 2048 + 160 * static_cast<size_t>(config.looperControlCount) +
+                  160 * static_cast<size_t>(config.looperDoubleTapCount);
+    for (int i = 0; i < config.controllerCount && i < kMaxControllers; ++i) {
+        const ControllerConfig& controller = config.controllers[i];
+        size += 2048 + 48 * static_cast<size_t>(controller.connectionCount) +
+                320 * static_cast<size_t>(controller.padCount > 0 ? controller.padCount : 0);
+    }
+    for (int i = 0; i < config.noteMapCount && i < kMaxNoteMaps; ++i) {
+        size += 128 + 160 * static_cast<size_t>(config.noteMaps[i].entryCount);
+    }
+    return size;
+}
+
 template <size_t N>
-std::string textOf(const char (&buffer)[N]) {
-    return std::string(buffer, strnlen(buffer, N));
+void writeText(JsonTextWriter& out, const char* name, const char (&buffer)[N]) {
+    out.key(name);
+    out.string(buffer, strnlen(buffer, N));
+}
+
+void writeInteger(JsonTextWriter& out, const char* name, int64_t value) {
+    out.key(name);
+    out.integer(value);
+}
+
+void writeFlag(JsonTextWriter& out, const char* name, bool value) {
+    out.key(name);
+    out.boolean(value);
+}
+
+template <typename Enum>
+void writeName(JsonTextWriter& out, const char* name, Enum code) {
+    out.key(name);
+    out.plainString(enumToString(code));
 }
 
 template <typename Record, size_t Capacity, typename WriteOne>
-Json listOf(const Record (&records)[Capacity], int count, WriteOne writeOne) {
-    Json list = Json::array();
+void writeList(JsonTextWriter& out, const char* name, const Record (&records)[Capacity], int count,
+               WriteOne writeOne) {
+    out.key(name);
+    out.beginArray();
     for (int i = 0; i < count && i < static_cast<int>(Capacity); ++i) {
-        list.push_back(writeOne(records[i]));
+        out.beginObject();
+        writeOne(out, records[i]);
+        out.endObject();
     }
-    return list;
+    out.endArray();
 }
 
-Json looperControlJson(const LooperControl& control) {
-    return Json{{"isCC", control.isCC},
-                {"channel", control.channel},
-                {"number", control.number},
-                {"action", enumToString(control.action)}};
+void writeLooperControl(JsonTextWriter& out, const LooperControl& control) {
+    writeFlag(out, "isCC", control.isCC);
+    writeInteger(out, "channel", control.channel);
+    writeInteger(out, "number", control.number);
+    writeName(out, "action", control.action);
 }
 
-Json connectionJson(const Connection& connection) {
-    return Json{{"inNote", connection.inNote},
-                {"outNote", connection.outNote},
-                {"minVelocity", connection.minVelocity}};
+void writeConnection(JsonTextWriter& out, const Connection& connection) {
+    writeInteger(out, "inNote", connection.inNote);
+    writeInteger(out, "outNote", connection.outNote);
+    writeInteger(out, "minVelocity", connection.minVelocity);
 }
 
-Json ccRouteJson(const CCRoute& route) {
-    return Json{{"inChannel", route.inChannel},
-                {"inCC", route.inCC},
-                {"outCC", route.outCC},
-                {"toggle", route.toggle},
-                {"outChannelMask", route.outChannelMask}};
+void writeCCRoute(JsonTextWriter& out, const CCRoute& route) {
+    writeInteger(out, "inChannel", route.inChannel);
+    writeInteger(out, "inCC", route.inCC);
+    writeInteger(out, "outCC", route.outCC);
+    writeFlag(out, "toggle", route.toggle);
+    writeInteger(out, "outChannelMask", route.outChannelMask);
 }
 
-Json noteToCCRuleJson(const NoteToCCRule& rule) {
-    return Json{{"inNote", rule.inNote}, {"outCC", rule.outCC}, {"outValue", rule.outValue}};
+void writeNoteToCCRule(JsonTextWriter& out, const NoteToCCRule& rule) {
+    writeInteger(out, "inNote", rule.inNote);
+    writeInteger(out, "outCC", rule.outCC);
+    writeInteger(out, "outValue", rule.outValue);
 }
 
-Json ccToNoteRuleJson(const CCToNoteRule& rule) {
-    return Json{{"inCC", rule.inCC}, {"volumeCC", rule.volumeCC}, {"durationMs", rule.durationMs}};
+void writeCCToNoteRule(JsonTextWriter& out, const CCToNoteRule& rule) {
+    writeInteger(out, "inCC", rule.inCC);
+    writeInteger(out, "volumeCC", rule.volumeCC);
+    writeInteger(out, "durationMs", rule.durationMs);
 }
 
-Json padJson(const PadConfig& pad) {
-    return Json{{"name", textOf(pad.name)},
-                {"note", pad.note},
-                {"action", enumToString(pad.action)},
-                {"position", pad.position},
-                {"alternate", pad.alternate},
-                {"octave", enumToString(pad.octave)},
-                {"octaveProbability", pad.octaveProbability},
-                {"minVelocity", pad.minVelocity},
-                {"approachThreshold", pad.approachThreshold}};
+void writePad(JsonTextWriter& out, const PadConfig& pad) {
+    writeText(out, "name", pad.name);
+    writeInteger(out, "note", pad.note);
+    writeName(out, "action", pad.action);
+    writeInteger(out, "position", pad.position);
+    writeInteger(out, "alternate", pad.alternate);
+    writeName(out, "octave", pad.octave);
+    writeInteger(out, "octaveProbability", pad.octaveProbability);
+    writeInteger(out, "minVelocity", pad.minVelocity);
+    writeInteger(out, "approachThreshold", pad.approachThreshold);
 }
 
-Json controllerJson(const ControllerConfig& controller) {
-    Json json = Json::object();
-    json["name"] = textOf(controller.name);
-    json["enabled"] = controller.enabled;
-    json["inputChannel"] = controller.inputChannel;
-    json["outputChannel"] = controller.outputChannel;
-    json["durationMode"] = enumToString(controller.durationMode);
-    json["mappingMode"] = enumToString(controller.mappingMode);
-    json["actionCategory"] = enumToString(controller.actionCategory);
-    json["splitNote"] = controller.splitNote;
-    json["splitLowChord"] = controller.splitLowChord;
-    json["repeatOctaves"] = controller.repeatOctaves;
-    json["zoneCC"] = controller.zoneCC;
-    json["aftertouch"] = enumToString(controller.aftertouch);
-    json["inputMapName"] = textOf(controller.inputMapName);
-    json["outputMapName"] = textOf(controller.outputMapName);
-    json["noteRangeMin"] = controller.noteRangeMin;
-    json["noteRangeMax"] = controller.noteRangeMax;
-    json["bassPhraseTimeoutMs"] = controller.bassPhraseTimeoutMs;
-    json["ccNumber"] = controller.ccNumber;
-    json["ccNoteDurationMs"] = controller.ccNoteDurationMs;
+void writeControllerSettings(JsonTextWriter& out, const ControllerConfig& controller) {
+    writeText(out, "name", controller.name);
+    writeFlag(out, "enabled", controller.enabled);
+    writeInteger(out, "inputChannel", controller.inputChannel);
+    writeInteger(out, "outputChannel", controller.outputChannel);
+    writeName(out, "durationMode", controller.durationMode);
+    writeName(out, "mappingMode", controller.mappingMode);
+    writeName(out, "actionCategory", controller.actionCategory);
+    writeInteger(out, "splitNote", controller.splitNote);
+    writeFlag(out, "splitLowChord", controller.splitLowChord);
+    writeFlag(out, "repeatOctaves", controller.repeatOctaves);
+    writeInteger(out, "zoneCC", controller.zoneCC);
+    writeName(out, "aftertouch", controller.aftertouch);
+    writeText(out, "inputMapName", controller.inputMapName);
+    writeText(out, "outputMapName", controller.outputMapName);
+    writeInteger(out, "noteRangeMin", controller.noteRangeMin);
+    writeInteger(out, "noteRangeMax", controller.noteRangeMax);
+    writeInteger(out, "bassPhraseTimeoutMs", controller.bassPhraseTimeoutMs);
+    writeInteger(out, "ccNumber", controller.ccNumber);
+    writeInteger(out, "ccNoteDurationMs", controller.ccNoteDurationMs);
+}
+
+void writeRuleTables(JsonTextWriter& out, const ControllerConfig& controller) {
     if (controller.actionCategory == ActionCategory::CC_ROUTER) {
-        json["ccRoutes"] = listOf(controller.ccRoutes, controller.ccRouteCount, ccRouteJson);
+        writeList(out, "ccRoutes", controller.ccRoutes, controller.ccRouteCount, writeCCRoute);
     }
     if (controller.actionCategory == ActionCategory::NOTE_CC_CONVERT) {
-        json["noteToCCRules"] =
-            listOf(controller.noteToCCRules, controller.noteToCCRuleCount, noteToCCRuleJson);
-        json["ccToNoteRules"] =
-            listOf(controller.ccToNoteRules, controller.ccToNoteRuleCount, ccToNoteRuleJson);
+        writeList(out, "noteToCCRules", controller.noteToCCRules, controller.noteToCCRuleCount,
+                  writeNoteToCCRule);
+        writeList(out, "ccToNoteRules", controller.ccToNoteRules, controller.ccToNoteRuleCount,
+                  writeCCToNoteRule);
     }
-    json["strumVolumeCC"] = controller.strumVolumeCC;
-    json["passthroughEnabled"] = controller.passthroughEnabled;
-    json["passthroughChannel"] = controller.passthroughChannel;
-    json["inputDevice"] = textOf(controller.inputDevice);
-    json["outputDevice"] = textOf(controller.outputDevice);
-    json["passthroughDevice"] = textOf(controller.passthroughDevice);
-    json["connections"] =
-        listOf(controller.connections, controller.connectionCount, connectionJson);
-    json["zoneThresh"] = Json::array();
-    for (uint8_t threshold : controller.zoneThresh) json["zoneThresh"].push_back(threshold);
-    json["pads"] = listOf(controller.pads, controller.padCount, padJson);
-    return json;
 }
 
-Json noteMapEntryJson(const NoteMapEntry& entry) {
-    return Json{{"note", entry.note}, {"label", textOf(entry.label)}};
+void writeController(JsonTextWriter& out, const ControllerConfig& controller) {
+    writeControllerSettings(out, controller);
+    writeRuleTables(out, controller);
+    writeInteger(out, "strumVolumeCC", controller.strumVolumeCC);
+    writeFlag(out, "passthroughEnabled", controller.passthroughEnabled);
+    writeInteger(out, "passthroughChannel", controller.passthroughChannel);
+    writeText(out, "inputDevice", controller.inputDevice);
+    writeText(out, "outputDevice", controller.outputDevice);
+    writeText(out, "passthroughDevice", controller.passthroughDevice);
+    writeList(out, "connections", controller.connections, controller.connectionCount,
+              writeConnection);
+    out.key("zoneThresh");
+    out.beginArray();
+    for (uint8_t threshold : controller.zoneThresh) out.integer(threshold);
+    out.endArray();
+    writeList(out, "pads", controller.pads, controller.padCount, writePad);
 }
 
-Json noteMapJson(const NoteMap& map) {
-    return Json{{"name", textOf(map.name)},
-                {"role", enumToString(map.role)},
-                {"entries", listOf(map.entries, map.entryCount, noteMapEntryJson)}};
+void writeNoteMapEntry(JsonTextWriter& out, const NoteMapEntry& entry) {
+    writeInteger(out, "note", entry.note);
+    writeText(out, "label", entry.label);
 }
 
-void addGlobals(const Config& config, Json& json) {
-    json["configVersion"] = config.configVersion;
-    json["chordChannel"] = config.chordChannel;
-    json["transposeChannel"] = config.transposeChannel;
-    json["strumDelayMs"] = config.strumDelayMs;
-    json["noteDurationMs"] = config.noteDurationMs;
-    json["expressiveSafetyGateMs"] = config.expressiveSafetyGateMs;
-    json["chordLatchMode"] = config.chordLatchMode;
-    json["chordLatchCC"] = config.chordLatchCC;
-    json["chordLatchChannel"] = config.chordLatchChannel;
-    json["chordPassthroughEnabled"] = config.chordPassthroughEnabled;
-    json["chordPassthroughChannel"] = config.chordPassthroughChannel;
-    json["sustainPassthroughEnabled"] = config.sustainPassthroughEnabled;
-    json["sustainPassthroughChannels"] = config.sustainPassthroughChannels;
-    json["rootDetectEnabled"] = config.rootDetectEnabled;
-    json["rootDetectChannel"] = config.rootDetectChannel;
-    json["rootDetectOctave"] = config.rootDetectOctave;
-    json["rootDetectCCEnabled"] = config.rootDetectCCEnabled;
-    json["rootDetectCC"] = config.rootDetectCC;
-    json["rootDetectCCChannel"] = config.rootDetectCCChannel;
-    json["chordDebounceMs"] = config.chordDebounceMs;
-    json["chordExpandEnabled"] = config.chordExpandEnabled;
-    json["chordExpandCC"] = config.chordExpandCC;
-    json["chordExpandLiveUpdate"] = config.chordExpandLiveUpdate;
-    json["chordInputMinNote"] = config.chordInputMinNote;
-    json["chordInputMaxNote"] = config.chordInputMaxNote;
-    json["chordInputOctaveShift"] = config.chordInputOctaveShift;
-    json["chordInputDevice"] = textOf(config.chordInputDevice);
-    json["transposeInputDevice"] = textOf(config.transposeInputDevice);
-    json["chordPTDevice"] = textOf(config.chordPTDevice);
-    json["rootDetectDevice"] = textOf(config.rootDetectDevice);
+void writeNoteMap(JsonTextWriter& out, const NoteMap& map) {
+    writeText(out, "name", map.name);
+    writeName(out, "role", map.role);
+    writeList(out, "entries", map.entries, map.entryCount, writeNoteMapEntry);
+}
+
+void writeGlobals(JsonTextWriter& out, const Config& config) {
+    writeInteger(out, "configVersion", config.configVersion);
+    writeInteger(out, "chordChannel", config.chordChannel);
+    writeInteger(out, "transposeChannel", config.transposeChannel);
+    writeInteger(out, "strumDelayMs", config.strumDelayMs);
+    writeInteger(out, "noteDurationMs", config.noteDurationMs);
+    writeInteger(out, "expressiveSafetyGateMs", config.expressiveSafetyGateMs);
+    writeInteger(out, "chordLatchMode", config.chordLatchMode);
+    writeInteger(out, "chordLatchCC", config.chordLatchCC);
+    writeInteger(out, "chordLatchChannel", config.chordLatchChannel);
+    writeFlag(out, "chordPassthroughEnabled", config.chordPassthroughEnabled);
+    writeInteger(out, "chordPassthroughChannel", config.chordPassthroughChannel);
+    writeFlag(out, "sustainPassthroughEnabled", config.sustainPassthroughEnabled);
+    writeInteger(out, "sustainPassthroughChannels", config.sustainPassthroughChannels);
+    writeFlag(out, "rootDetectEnabled", config.rootDetectEnabled);
+    writeInteger(out, "rootDetectChannel", config.rootDetectChannel);
+    writeInteger(out, "rootDetectOctave", config.rootDetectOctave);
+    writeFlag(out, "rootDetectCCEnabled", config.rootDetectCCEnabled);
+    writeInteger(out, "rootDetectCC", config.rootDetectCC);
+    writeInteger(out, "rootDetectCCChannel", config.rootDetectCCChannel);
+    writeInteger(out, "chordDebounceMs", config.chordDebounceMs);
+    writeFlag(out, "chordExpandEnabled", config.chordExpandEnabled);
+    writeInteger(out, "chordExpandCC", config.chordExpandCC);
+    writeFlag(out, "chordExpandLiveUpdate", config.chordExpandLiveUpdate);
+    writeInteger(out, "chordInputMinNote", config.chordInputMinNote);
+    writeInteger(out, "chordInputMaxNote", config.chordInputMaxNote);
+    writeInteger(out, "chordInputOctaveShift", config.chordInputOctaveShift);
+    writeText(out, "chordInputDevice", config.chordInputDevice);
+    writeText(out, "transposeInputDevice", config.transposeInputDevice);
+    writeText(out, "chordPTDevice", config.chordPTDevice);
+    writeText(out, "rootDetectDevice", config.rootDetectDevice);
+}
+
+void writeLooper(JsonTextWriter& out, const Config& config) {
+    writeFlag(out, "looperEnabled", config.looperEnabled);
+    writeName(out, "chordLoopMode", config.chordLoopMode);
+    writeInteger(out, "frippertronicsDecay", config.frippertronicsDecay);
+    writeText(out, "looperInputDevice", config.looperInputDevice);
+    writeInteger(out, "looperInputChannel", config.looperInputChannel);
+    writeList(out, "looperControls", config.looperControls, config.looperControlCount,
+              writeLooperControl);
+    writeList(out, "looperDoubleTaps", config.looperDoubleTaps, config.looperDoubleTapCount,
+              writeLooperControl);
 }
 
 // Bass note lengths are read back only from the top-level "bass" object, which also applies
 // them to every bass player; without it a restart would reset them to 500 and 5000 ms. The
 // object carries no "enabled" so that no reader turns it into a legacy bass controller.
-void addBassNoteLengths(const Config& config, Json& json) {
+void writeBassNoteLengths(JsonTextWriter& out, const Config& config) {
     for (int i = 0; i < config.controllerCount && i < kMaxControllers; ++i) {
         const ControllerConfig& controller = config.controllers[i];
         if (!hasBassPad(controller)) continue;
-        json["bass"] = Json{{"noteDurationMs", controller.bassNoteDurationMs},
-                            {"pedalDurationMs", controller.bassPedalDurationMs}};
+        out.key("bass");
+        out.beginObject();
+        writeInteger(out, "noteDurationMs", controller.bassNoteDurationMs);
+        writeInteger(out, "pedalDurationMs", controller.bassPedalDurationMs);
+        out.endObject();
         return;
     }
 }
 
 }  // namespace
 
-Json configJsonDocument(const Config& config) {
-    Json json = Json::object();
-    addGlobals(config, json);
-    json["controllers"] = listOf(config.controllers, config.controllerCount, controllerJson);
-    json["noteMaps"] = listOf(config.noteMaps, config.noteMapCount, noteMapJson);
-    json["looperEnabled"] = config.looperEnabled;
-    json["chordLoopMode"] = enumToString(config.chordLoopMode);
-    json["frippertronicsDecay"] = config.frippertronicsDecay;
-    json["looperInputDevice"] = textOf(config.looperInputDevice);
-    json["looperInputChannel"] = config.looperInputChannel;
-    json["looperControls"] =
-        listOf(config.looperControls, config.looperControlCount, looperControlJson);
-    json["looperDoubleTaps"] =
-        listOf(config.looperDoubleTaps, config.looperDoubleTapCount, looperControlJson);
-    addBassNoteLengths(config, json);
-    return json;
+JsonTextWriter configDocumentWriter(int indent, const Config& config) {
+    JsonTextWriter out(indent, expectedDocumentSize(config) * (indent > 0 ? 2 : 1));
+    out.beginObject();
+    writeGlobals(out, config);
+    writeList(out, "controllers", config.controllers, config.controllerCount, writeController);
+    writeList(out, "noteMaps", config.noteMaps, config.noteMapCount, writeNoteMap);
+    writeLooper(out, config);
+    writeBassNoteLengths(out, config);
+    return out;
 }
 
 std::string writeConfigJson(const Config& config) {
-    // Text fields are cut byte-wise and may end in a broken UTF-8 sequence; dropping those
-    // bytes keeps the document valid, so it always reads back.
-    return configJsonDocument(config).dump(-1, ' ', false, Json::error_handler_t::ignore);
+    JsonTextWriter out = configDocumentWriter(0, config);
+    out.endObject();
+    return out.take();
 }
 
 }  // namespace padchorus

@@ -9,13 +9,17 @@
 // The configuration file: loading at start, saving after every applied change, reset, and
 // the text transfers of export and import.
 //
-// For the caller (the engine host), everything on the message thread:
-// - loadConfigAtStart runs before MIDI input and the timer start, so it needs no lock; show
-//   the load-error alert (configLoadAlert) on the message thread when it says so.
-// - getConfigJson and saveConfigFile read the live Config: call them with the engine lock
-//   held. After a successful readConfigJson, rebuild the engine first, then saveConfigFile.
-// - deleteConfigFile runs outside the lock; then, inside it, resetToDefaults, rebuild the
-//   engine, and getConfigJson for the page. Nothing is written until the next change.
+// None of this takes the engine lock or should be called under it: parsing, printing and file
+// writing are slow next to a MIDI cycle. Everything runs on the message thread, on a Config
+// that no other thread changes during the call: the engine host changes its configuration
+// only on the message thread (a copy is read, then swapped in under a short lock), so it
+// passes its own record or that copy.
+// - loadConfigAtStart runs before MIDI input and the timer start; show the load-error alert
+//   (configLoadAlert) on the message thread when it says so.
+// - A change from the page: readConfigJson over a copy of the configuration in use, swap the
+//   copy in and rebuild the engine, then saveConfigFile with that copy.
+// - A reset: deleteConfigFile first, then the defaults are swapped in; nothing is written
+//   until the next change.
 // - Export and import are plain file transfers (writeTextFileSafely, readTextFile) that touch
 //   no engine state; an imported text goes through the same path as a configuration set from
 //   the page.

@@ -95,10 +95,17 @@ std::string listPresets() {
 
 bool savePreset(const QString& name, const QString& description, const Config& config) {
     if (!isValidPresetName(name) || !QDir().mkpath(presetsFolderPath())) return false;
-    Json document = configJsonDocument(config);
-    document["_meta"] = Json{{"savedAt", QDateTime::currentMSecsSinceEpoch() / 1000},
-                             {"description", description.toStdString()}};
-    return writeTextFileSafely(presetFilePath(name), printed(document));
+    JsonTextWriter document = configDocumentWriter(kIndent, config);
+    document.key("_meta");
+    document.beginObject();
+    document.key("savedAt");
+    document.integer(QDateTime::currentMSecsSinceEpoch() / 1000);
+    const std::string text = description.toStdString();
+    document.key("description");
+    document.string(text.data(), text.size());
+    document.endObject();
+    document.endObject();
+    return writeTextFileSafely(presetFilePath(name), document.take());
 }
 
 bool loadPreset(const QString& name, const std::function<bool(const std::string&)>& applyText) {

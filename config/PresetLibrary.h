@@ -10,13 +10,14 @@
 // the configuration document plus a trailing "_meta" object {savedAt, description},
 // pretty-printed with CRLF line ends. Every operation reports failure only by its result.
 //
-// For the caller (the engine host), all on the message thread, one at a time:
-// - savePreset reads the Config: hold the engine lock for the call, or pass a copy taken
-//   under the lock so the file is written outside it.
-// - loadPreset reads the file outside the lock and hands its text to applyText, which must
-//   take the engine lock, readConfigJson the text over the live Config (returning false,
-//   with nothing changed, when that fails), rebuild the engine (panic, clear the chord set,
-//   looper, core, bass voices), saveConfigFile, and return true.
+// For the caller (the engine host), all on the message thread, one at a time and outside the
+// engine lock (these read and write files):
+// - savePreset reads the Config it is given; the host passes its record, which only the
+//   message thread changes, so no other thread changes it during the call.
+// - loadPreset reads the file and hands its text to applyText, which applies it as a
+//   configuration from the page is applied (read over a copy, swapped in under the lock, the
+//   engine rebuilt, the configuration file saved) and returns false, with nothing changed,
+//   when the text cannot be read.
 // - listPresets, deletePreset and updatePresetDescription touch no engine state.
 //
 // A name is used unchanged as the file's base name. Names that could reach outside the

@@ -9,8 +9,9 @@
 
 namespace padchorus {
 
-// The port layer under the engine host: listing, opening and creating MIDI ports. The
-// RtMidi implementation talks to the system; tests substitute their own.
+// The port layer under the engine host: listing, opening and creating MIDI ports. The ALSA
+// sequencer and JACK layers (engine/alsa, engine/jack) talk to the system; tests substitute
+// their own.
 
 struct MidiPortInfo {
     std::string name;        // what the user sees and what device settings name

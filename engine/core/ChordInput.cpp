@@ -259,9 +259,10 @@ void EngineCore::serviceReleaseDelay(uint32_t now) {
             chord_->unmark(note);
             continue;
         }
-        if (chordNoteStillNeeded(note, note)) continue;
-        // A re-voicing while the key's release was pending expanded the note again.
+        // A re-voicing while the key's release was pending expanded the note again; the key
+        // is up, so those expansions go even when another key's expansion keeps the note.
         if (config_->chordExpandEnabled) releaseExpansionNotes(note);
+        if (chordNoteStillNeeded(note, note)) continue;
         const bool inChord = chord_->contains(note);
         chord_->remove(note);
         leaveWindow(note);
@@ -274,6 +275,9 @@ void EngineCore::serviceReleaseDelay(uint32_t now) {
     for (int n = 0; n < kNotes; ++n) {
         if (removed[n]) chordOutputOff(static_cast<uint8_t>(n));
     }
+    // A bass note held until the chord is let go may have started after the last key went
+    // up, while its release was still pending; the chord's end is its only release.
+    if (chord_->empty() && state.heldCount == 0) bassReleasePedal();
 }
 
 void EngineCore::serviceDebounceWindow(uint32_t now) {

@@ -142,6 +142,8 @@ void EngineCore::replayChordOff(uint8_t note) {
         return;
     }
     chord_->remove(note);
+    // An open window copied the chord when it opened and would bring the note back.
+    leaveWindow(note);
     // The replay's chord-off ends the root note, the note's expansions and a pedal bass note
     // like a released key does; nothing else would end them once the loop stops.
     chordInput_.rebuildRequested = true;

@@ -135,8 +135,10 @@ void EngineCore::takeChordOutOfWindow(const uint8_t played[], int count, bool ke
     ChordInputState& state = chordInput_;
     if (!state.debounceOpen || state.latchOn) return;
     for (int i = 0; i < count; ++i) keptByWindow[i] = state.pendingMarks[played[i]];
-    for (int i = 0; i < chord_->size && i < ChordSet::kMaxNotes; ++i) {
-        state.pendingMarks[chord_->notes[i]] = false;
+    // Every mark, not only the lowest seven notes: the re-voicing clears them all, and a
+    // marked expansion above the seventh would come back with the window and no key to own it.
+    for (int n = 0; n < kNotes; ++n) {
+        if (chord_->marks[n]) state.pendingMarks[n] = false;
     }
 }
 

@@ -8,7 +8,9 @@ constexpr uint8_t kPadTestVelocity = 100;
 
 }  // namespace
 
-void EngineState::applyConfiguration(MidiInterface& output) {
+void EngineState::applyConfiguration(MidiInterface& host) {
+    noteStream.bindOutput(host);
+    MidiInterface& output = noteStream;
     chordSet.clear();
     looper.bindOutput(output);
     looper.configureLooper(config);

@@ -9,6 +9,7 @@
 #include "IncomingMessage.h"
 #include "Looper.h"
 #include "MidiInterface.h"
+#include "NoteStreamGuard.h"
 #include "config/Config.h"
 
 namespace padchorus {
@@ -21,6 +22,9 @@ struct EngineState {
     BassVoice bassVoices[kMaxControllers];
     Looper looper;
     EngineCore core;
+    // Everything the engine sends passes through it; it outlives configurations, because the
+    // notes it knows to be sounding do.
+    NoteStreamGuard noteStream;
     // Which controllers got a bass voice at the last apply; the tick reads this instead of
     // scanning every pad each millisecond.
     bool bassVoiceInUse[kMaxControllers] = {};

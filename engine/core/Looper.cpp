@@ -44,10 +44,23 @@ void Looper::configureLooper(const Config& config) {
     }
 }
 
+// The core has already moved the replayed chord by the whole step. When the offset stops at
+// its limit, the loop's chord-offs would look for the notes where the limited offset puts them
+// and miss them, so the replayed chord is taken back where it is and replayed from there.
 void Looper::addTransposeOffset(int semitones) {
-    transposeOffset_ += semitones;
-    if (transposeOffset_ > 48) transposeOffset_ = 48;
-    if (transposeOffset_ < -48) transposeOffset_ = -48;
+    const int moved = transposeOffset_ + semitones;
+    const int limited = moved > kMaxTransposeOffset    ? kMaxTransposeOffset
+                        : moved < -kMaxTransposeOffset ? -kMaxTransposeOffset
+                                                       : moved;
+    transposeOffset_ = moved;
+    if (limited == moved) return;
+    for (int n = 0; n < kNotes; ++n) {
+        if (replayedVelocity_[n] != 0) sendChordOff(static_cast<uint8_t>(n));
+    }
+    transposeOffset_ = limited;
+    for (int n = 0; n < kNotes; ++n) {
+        if (replayedVelocity_[n] != 0) sendChordOn(static_cast<uint8_t>(n), replayedVelocity_[n]);
+    }
 }
 
 // ---- recording ----

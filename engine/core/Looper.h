@@ -47,6 +47,7 @@ public:
     static constexpr int kMaxEvents = 2048;
     static constexpr uint32_t kDoubleTapMs = 500;
     static constexpr uint32_t kShortestLoopMs = 10;
+    static constexpr int kMaxTransposeOffset = 48;
 
     void bindOutput(MidiInterface& output) { output_ = &output; }
     // On every configuration apply, before the core's attach.

@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,13 @@ Config defaultConfig() {
 
 std::string written(const Config& config) {
     return writeConfigJson(config);
+}
+
+std::string sourceFile(const std::string& relativePath) {
+    std::ifstream file(std::string(PADCHORUS_SOURCE_DIR) + "/" + relativePath, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
 }
 
 std::vector<std::string> keysOf(const Json& object) {
@@ -175,6 +184,24 @@ TEST(ConfigJsonWriter, TheLargestModelIsWrittenWholeAndReadsBackFieldByField) {
     ASSERT_TRUE(readConfigJson(*reread, text.c_str()));
     EXPECT_THAT(configDifferences(*config, *reread), IsEmpty());
     EXPECT_EQ(written(*reread), text);
+}
+
+// Files saved by earlier versions must compare equal when saved again unchanged: the text is
+// fixed, byte for byte.
+TEST(ConfigJsonWriter, TheDefaultAndTheExampleConfigurationsAreWrittenAsTheExpectedText) {
+    EXPECT_EQ(written(defaultConfig()), sourceFile("tests/config/expected/default-config.json"));
+
+    Config example = defaultConfig();
+    ASSERT_TRUE(readConfigJson(example, sourceFile("examples/config.json").c_str()));
+    EXPECT_EQ(written(example), sourceFile("tests/config/expected/example-config.json"));
+}
+
+TEST(ConfigJsonWriter, TheLargestModelIsPrintedExactlyAsTheJsonLibraryPrintsIt) {
+    auto config = std::make_unique<Config>();
+    testing::fillMaximalConfig(*config);
+    const std::string text = written(*config);
+    EXPECT_EQ(text.size(), 367057u);
+    EXPECT_EQ(text, Json::parse(text).dump());
 }
 
 }  // namespace

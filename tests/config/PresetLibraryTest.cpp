@@ -81,6 +81,16 @@ TEST_F(PresetLibrary, ASavedPresetIsThePrettyDocumentWithMetaLast) {
     EXPECT_EQ(document.dump(), getConfigJson(*config_));
 }
 
+TEST_F(PresetLibrary, APresetOfTheLargestModelIsPrintedAsTheJsonLibraryPrintsIt) {
+    testing::fillMaximalConfig(*config_);
+    ASSERT_TRUE(savePreset("Full", "tab\there \"quoted\" \xC3\xA9 cut \xE2\x82", *config_));
+    const std::string text = readFile(presetFile("Full"));
+    std::string lines = Json::parse(text).dump(2);
+    std::string crlf;
+    for (char c : lines) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    EXPECT_EQ(text, crlf);
+}
+
 TEST_F(PresetLibrary, SavingTheSameNameAgainReplacesTheFileAndItsTime) {
     writeFile(presetFile("Live Set"),
               R"({"chordChannel":9,"_meta":{"savedAt":5,"description":"old"}})");

@@ -283,5 +283,132 @@ TEST_F(NoteEndings, StopAndClearEndEveryNoteOfALoopHoldingMoreThanThirtyTwo) {
     EXPECT_EQ(offsAtStop, 35);
 }
 
+// Performances shrunk from seeded random ones, each down to the input that still leaves a
+// note sounding; every case lists the whole configuration, input and output.
+struct ShrunkPerformance {
+    const char* name;
+    const char* json;
+    std::vector<Input> inputs;
+    uint32_t until;
+    std::vector<Sent> sends;
+};
+
+class ShrunkNoteEndings : public NoteEndings,
+                          public ::testing::WithParamInterface<ShrunkPerformance> {};
+
+TEST_P(ShrunkNoteEndings, EndEveryNoteTheyStart) {
+    configure(GetParam().json);
+    perform(GetParam().inputs, GetParam().until);
+    EXPECT_EQ(take(), GetParam().sends);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Seeds, ShrunkNoteEndings,
+    ::testing::Values(
+        ShrunkPerformance{
+            "a key released just before a live type change takes its new expansions along "
+            "while another key's expansion keeps its own note",
+            R"({"chordLatchMode":0,"chordExpandEnabled":true,"chordExpandLiveUpdate":true,
+            "controllers":[{"actionCategory":"CHORD_MIRROR","outputChannel":7,
+            "noteRangeMin":58,"noteRangeMax":85},{"actionCategory":"CHORD_CTRL",
+            "inputChannel":13,"pads":[{"note":64,"action":"CHORD_HALFDIM"}]}]})",
+            {{0, Input::On, 1, 58, 84},
+             {200, Input::Off, 1, 58},
+             {200, Input::On, 1, 52, 92},
+             {200, Input::On, 13, 64, 49},
+             {300, Input::Off, 1, 52},
+             {350, Input::Off, 13, 64}},
+            1000,
+            {on(70, 84, 7, 0), on(64, 92, 7, 200), off(64, 7, 200), off(70, 7, 200),
+             on(67, 92, 7, 200), on(70, 92, 7, 200), on(62, 92, 7, 200), on(64, 92, 7, 200),
+             on(61, 84, 7, 200), on(68, 84, 7, 200), off(61, 7, 215), off(68, 7, 215),
+             off(67, 7, 300), off(70, 7, 300), off(62, 7, 300), off(64, 7, 315)}},
+        ShrunkPerformance{
+            "a live type change inside a debounce window leaves no expansion above the seventh "
+            "chord note behind",
+            R"({"chordLatchMode":0,"chordDebounceMs":31,"chordExpandEnabled":true,
+            "chordExpandLiveUpdate":true,"chordLoopMode":"INPUT","rootDetectEnabled":true,
+            "rootDetectChannel":8,"looperEnabled":true,"looperControls":[
+            {"isCC":true,"channel":16,"number":80,"action":"RECORD_TOGGLE"},
+            {"isCC":true,"channel":16,"number":81,"action":"STOP"},
+            {"channel":16,"number":2,"action":"CLEAR"}],"controllers":[
+            {"actionCategory":"CHORD_CTRL","inputChannel":13,"pads":[
+            {"note":62,"action":"CHORD_HALFDIM"},{"note":64,"action":"CHORD_DOM7"}]}]})",
+            {{0, Input::CC, 16, 80, 127},    {40, Input::CC, 16, 80, 0},
+             {212, Input::On, 1, 59, 61},    {212, Input::On, 1, 63, 119},
+             {218, Input::On, 1, 66, 112},   {256, Input::CC, 16, 80, 127},
+             {296, Input::CC, 16, 80, 0},    {424, Input::Off, 1, 59},
+             {424, Input::Off, 1, 63},       {424, Input::Off, 1, 66},
+             {1770, Input::On, 13, 64, 66},  {1876, Input::On, 1, 62, 44},
+             {1876, Input::On, 13, 62, 125}, {1900, Input::Off, 13, 62},
+             {2040, Input::Off, 13, 64},     {2300, Input::Off, 1, 62},
+             {3000, Input::CC, 16, 81, 127}, {3040, Input::CC, 16, 81, 0},
+             {3500, Input::On, 16, 2, 100},  {3540, Input::Off, 16, 2}},
+            4500,
+            {on(47, 80, 8, 249), off(47, 8, 439), on(42, 80, 8, 440), off(42, 8, 478),
+             on(47, 80, 8, 478), off(47, 8, 3000)}},
+        ShrunkPerformance{
+            "a loop cleared while a debounce window collects a chord takes its chord note out "
+            "of the window too",
+            R"({"chordLatchMode":0,"chordDebounceMs":36,"chordLoopMode":"BOTH",
+            "rootDetectEnabled":true,"rootDetectChannel":8,"looperEnabled":true,
+            "looperControls":[{"channel":16,"number":0,"action":"RECORD_TOGGLE"},
+            {"channel":16,"number":2,"action":"CLEAR"}],"controllers":[]})",
+            {{0, Input::On, 16, 0, 100},
+             {40, Input::Off, 16, 0},
+             {100, Input::On, 1, 65, 90},
+             {300, Input::Off, 1, 65},
+             {500, Input::On, 16, 0, 100},
+             {540, Input::Off, 16, 0},
+             {1000, Input::On, 1, 66, 90},
+             {1000, Input::On, 16, 2, 100},
+             {1040, Input::Off, 16, 2},
+             {1200, Input::Off, 1, 66}},
+            2000,
+            {on(41, 80, 8, 136), off(41, 8, 315), on(41, 80, 8, 502), off(41, 8, 702),
+             on(41, 80, 8, 902), off(41, 8, 1000), on(42, 80, 8, 1036), off(42, 8, 1215)}},
+        ShrunkPerformance{
+            "a root and fifth bass hit in the millisecond the last chord key goes up ends "
+            "with the chord",
+            R"({"chordLatchMode":0,"strumDelayMs":0,"bass":{"noteDurationMs":96},
+            "controllers":[{"inputChannel":10,"outputChannel":3,"durationMode":"GATE",
+            "bassPhraseTimeoutMs":458,"pads":[{"note":46,"action":"BASS_ROOT_FIFTH",
+            "octave":"DOWN_1"}]}]})",
+            {{0, Input::On, 1, 52, 49},
+             {291, Input::Off, 1, 52},
+             {291, Input::On, 10, 46, 61},
+             {501, Input::Off, 10, 46}},
+            2000,
+            {on(28, 61, 3, 291, ""), off(28, 3, 306, "")}},
+        ShrunkPerformance{
+            "a looped chord transposed past the loop's transposition limit still ends when the "
+            "loop stops",
+            R"({"chordLatchMode":0,"chordLoopMode":"INPUT","rootDetectEnabled":true,
+            "rootDetectChannel":8,"transposeChannel":4,"looperEnabled":true,
+            "looperControls":[{"isCC":true,"channel":16,"number":80,"action":"RECORD_TOGGLE"},
+            {"channel":16,"number":1,"action":"STOP"},{"channel":16,"number":2,"action":"CLEAR"}],
+            "controllers":[]})",
+            {{0, Input::CC, 16, 80, 127},
+             {40, Input::CC, 16, 80, 0},
+             {539, Input::On, 1, 55, 103},
+             {1154, Input::CC, 16, 80, 127},
+             {1194, Input::CC, 16, 80, 0},
+             {1277, Input::Off, 1, 55},
+             {5090, Input::On, 4, 77, 110},
+             {5144, Input::Off, 4, 77},
+             {6197, Input::On, 1, 51, 80},
+             {6935, Input::Off, 1, 51},
+             {6935, Input::On, 4, 78, 53},
+             {7291, Input::Off, 4, 78},
+             {9573, Input::On, 16, 1, 100},
+             {9613, Input::Off, 16, 1},
+             {10173, Input::On, 16, 2, 100},
+             {10213, Input::Off, 16, 2}},
+            11000,
+            {on(43, 80, 8, 539), off(43, 8, 1292), on(43, 80, 8, 1771), off(43, 8, 5461),
+             on(41, 80, 8, 5461), off(41, 8, 6197), on(39, 80, 8, 6197), off(39, 8, 6935),
+             on(42, 80, 8, 6935), off(42, 8, 6950), on(43, 80, 8, 6950), off(43, 8, 9573)}}),
+    [](const auto& info) { return caseName(info.param.name); });
+
 }  // namespace
 }  // namespace padchorus::test

@@ -152,6 +152,8 @@ TEST_F(NoteLifetimes, ReleaseAllStopsEverySoundingNoteOnTheNextTickAndStillSends
 
 TEST_F(NoteLifetimes, TimedNotesEndOnlyByTheirDuration) {
     useDrums(DurationMode::PASSTHROUGH);
+    engine.noteStream.noteOn(60, 100, 4, nullptr);
+    take();
     engine.core.registerTimedNote(60, 4, 120, nullptr);
     noteOff(10, 60);
     runFor(119);

@@ -244,8 +244,8 @@ TEST_F(ZoneShift, APassthroughNoteStopsAsSentEvenAfterTheZoneChanged) {
     controlChange(10, 4, 0);
     noteOff(10, 46);
     EXPECT_EQ(take(), (std::vector<Sent>{off(48, 7, 1000)}));
-    noteOff(10, 46);  // nothing remembered any more: the note itself, unshifted
-    EXPECT_EQ(take(), (std::vector<Sent>{off(46, 7, 1000)}));
+    noteOff(10, 46);  // nothing remembered any more, and 46 itself never sounded
+    EXPECT_EQ(take(), (std::vector<Sent>{}));
 }
 
 TEST_F(ZoneShift, APadReleasedAfterTheZoneChangedStopsTheNoteItStarted) {

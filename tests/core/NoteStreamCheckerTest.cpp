@@ -48,7 +48,11 @@ INSTANTIATE_TEST_SUITE_P(
         StreamCase{"all notes off silences its port and channel only",
                    {on(60, 90, 2, 1), on(61, 90, 3, 1), cc(123, 0, 2, 4)},
                    0,
-                   1}),
+                   1},
+        StreamCase{"a pitch all notes off ended may still get its own note-off once",
+                   {on(60, 90, 2, 1), cc(123, 0, 2, 4), off(60, 2, 4), off(60, 2, 5)},
+                   1,
+                   0}),
     [](const auto& info) { return caseName(info.param.name); });
 
 TEST(RandomPerformanceTest, TheSameSeedGivesTheSameConfigurationAndEvents) {

@@ -17,6 +17,7 @@
 #include "JackProbe.h"
 #include "engine/MidiEngine.h"
 #include "engine/jack/JackMidiPorts.h"
+#include "engine/jack/SystemMidiPorts.h"
 
 extern char** environ;
 
@@ -186,6 +187,39 @@ TEST(JackPortLayer, keepsTheTimerBelowJacksRealTimeThreads) {
     } else {
         EXPECT_GT(ports->timerRealtimePriority(), 0);
         EXPECT_LT(ports->timerRealtimePriority(), std::max(jackPriority, 2));
+    }
+}
+
+struct BackendChoice {
+    const char* variable;  // nullptr: not set
+    const char* withSequencer;
+    const char* withoutSequencer;
+};
+
+TEST(JackPortLayer, theBackendVariableIsReadInAnyCaseAndAnUnknownValueLeavesTheChoiceAutomatic) {
+    if (skipWithoutServer()) GTEST_SKIP() << "needs a JACK server: run through scripts/with-jack";
+    const bool sequencer = access("/dev/snd/seq", R_OK | W_OK) == 0;
+    const BackendChoice choices[] = {
+        {"jack", "jack", "jack"}, {"JACK", "jack", "jack"},  {"Jack", "jack", "jack"},
+        {"ALSA", "alsa", "none"}, {"alsa", "alsa", "none"},  {"rtmidi", "alsa", "jack"},
+        {"", "alsa", "jack"},     {nullptr, "alsa", "jack"},
+    };
+    const char* before = std::getenv("PADCHORUS_MIDI_API");
+    const std::string saved = before != nullptr ? before : "";
+    for (const BackendChoice& choice : choices) {
+        if (choice.variable != nullptr) {
+            setenv("PADCHORUS_MIDI_API", choice.variable, 1);
+        } else {
+            unsetenv("PADCHORUS_MIDI_API");
+        }
+        EXPECT_STREQ(createSystemMidiPorts()->apiName(),
+                     sequencer ? choice.withSequencer : choice.withoutSequencer)
+            << (choice.variable != nullptr ? choice.variable : "(not set)");
+    }
+    if (before != nullptr) {
+        setenv("PADCHORUS_MIDI_API", saved.c_str(), 1);
+    } else {
+        unsetenv("PADCHORUS_MIDI_API");
     }
 }
 

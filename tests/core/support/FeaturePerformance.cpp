@@ -28,7 +28,8 @@ constexpr uint8_t kConvertedNote = 50;
 constexpr uint8_t kFirstChordTypePad = 60;
 constexpr uint8_t kFirstLooperCC = 80;
 constexpr int kLooperActions = 7;
-constexpr uint32_t kSilenceMs = 10000;
+// Time after the last note may end before the performance's ending starts.
+constexpr uint32_t kEndingGapMs = 1000;
 
 constexpr LooperAction kLooperActionList[kLooperActions] = {LooperAction::RECORD_TOGGLE,
                                                             LooperAction::STOP,
@@ -39,6 +40,19 @@ constexpr LooperAction kLooperActionList[kLooperActions] = {LooperAction::RECORD
                                                             LooperAction::FRIPPERTRONICS_TOGGLE};
 
 }  // namespace
+
+Performance FeaturePerformance::make(uint32_t seed, uint32_t lengthMs) {
+    FeaturePerformance feature(seed);
+    Performance performance;
+    feature.configure(performance.config);
+    feature.perform(performance.config, lengthMs);
+    performance.events = feature.random_.events();
+    performance.actions = feature.actions_;
+    performance.endingAt =
+        std::max(lengthMs, feature.random_.quietTime(performance.config)) + kEndingGapMs;
+    performance.randomSeed = seed;
+    return performance;
+}
 
 void FeaturePerformance::configure(Config& config) {
     random_.baseConfiguration(config);
@@ -134,24 +148,22 @@ void FeaturePerformance::perform(const Config& config, uint32_t lengthMs) {
     r.hits(config, kRemapChannel, lengthMs);
     r.hits(config, kChordTypePadChannel, lengthMs);
     r.sweeps(config, kStrumChannel, lengthMs);
-    latchPedal(config, lengthMs);
+    latchPedal(lengthMs);
     transposeKeys(lengthMs);
     chordTypes(config, lengthMs);
     controlChanges(lengthMs);
     looperPresses(lengthMs);
     padTestsAndPanics(config, lengthMs);
-    ending(config, lengthMs);
 }
 
 // Down and up alternate, so that a toggle latch flips once per press.
-void FeaturePerformance::latchPedal(const Config& config, uint32_t lengthMs) {
+void FeaturePerformance::latchPedal(uint32_t lengthMs) {
     RandomPerformance& r = random_;
     uint32_t time = r.beatMs();
     while (time < lengthMs) {
         const uint32_t held = static_cast<uint32_t>(r.between(0, 6)) * r.beatMs() / 2;
         r.add(time, PerformanceEvent::ControlChange, kChordChannel, kLatchPedalCC, 127);
         r.add(time + held + 1, PerformanceEvent::ControlChange, kChordChannel, kLatchPedalCC, 0);
-        if (config.chordLatchMode == 3) latchToggledOn_ = !latchToggledOn_;
         time += held + 2 + static_cast<uint32_t>(r.between(1, 16)) * r.beatMs();
     }
 }
@@ -259,19 +271,6 @@ void FeaturePerformance::padTestsAndPanics(const Config& config, uint32_t length
     std::stable_sort(
         actions_.begin(), actions_.end(),
         [](const PerformanceAction& a, const PerformanceAction& b) { return a.time < b.time; });
-}
-
-// The looper is stopped and cleared after everything else, the latch pedal let go (a toggle
-// latch switched off), and then nothing is played for ten seconds.
-void FeaturePerformance::ending(const Config& config, uint32_t lengthMs) {
-    const uint32_t end = std::max(lengthMs, random_.quietTime(config)) + 1000;
-    press(end, LooperControl{false, kLooperChannel, 1, LooperAction::STOP});
-    press(end + 600, LooperControl{false, kLooperChannel, 2, LooperAction::CLEAR});
-    if (latchToggledOn_) {
-        random_.add(end + 1200, PerformanceEvent::ControlChange, kChordChannel, kLatchPedalCC, 127);
-        random_.add(end + 1300, PerformanceEvent::ControlChange, kChordChannel, kLatchPedalCC, 0);
-    }
-    endTime_ = end + 1400 + kSilenceMs;
 }
 
 }  // namespace padchorus::test

@@ -24,22 +24,25 @@ void NoteStreamChecker::check(const Sent& sent) {
         return;
     }
     if (sent.kind != Sent::NoteOn && sent.kind != Sent::NoteOff) return;
-    bool& on = sounding_[Key{portName(sent.device), sent.channel, sent.data1}];
+    Pitch& pitch = pitches_[Key{portName(sent.device), sent.channel, sent.data1}];
     if (sent.kind == Sent::NoteOn) {
         ++noteOns_;
         if (sent.data2 == 0) fault("note-on with velocity 0", sent);
-        if (on) fault("note-on of a pitch already sounding", sent);
-        on = true;
+        if (pitch == Pitch::Sounding) fault("note-on of a pitch already sounding", sent);
+        pitch = Pitch::Sounding;
     } else {
-        if (!on) fault("note-off of a pitch not sounding", sent);
-        on = false;
+        if (pitch == Pitch::Silent) fault("note-off of a pitch not sounding", sent);
+        pitch = Pitch::Silent;
     }
 }
 
 void NoteStreamChecker::allNotesOff(const Sent& sent) {
     const std::string port = portName(sent.device);
-    for (auto& [key, on] : sounding_) {
-        if (std::get<0>(key) == port && std::get<1>(key) == sent.channel) on = false;
+    for (auto& [key, pitch] : pitches_) {
+        if (std::get<0>(key) == port && std::get<1>(key) == sent.channel &&
+            pitch == Pitch::Sounding) {
+            pitch = Pitch::EndedByAllNotesOff;
+        }
     }
 }
 
@@ -51,8 +54,8 @@ void NoteStreamChecker::fault(const char* what, const Sent& sent) {
 
 std::vector<std::string> NoteStreamChecker::sounding() const {
     std::vector<std::string> names;
-    for (const auto& [key, on] : sounding_) {
-        if (!on) continue;
+    for (const auto& [key, pitch] : pitches_) {
+        if (pitch != Pitch::Sounding) continue;
         names.push_back(std::get<0>(key) + " ch " + std::to_string(std::get<1>(key)) + " note " +
                         std::to_string(std::get<2>(key)));
     }

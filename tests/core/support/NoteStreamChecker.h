@@ -13,8 +13,9 @@ namespace padchorus::test {
 // Watches what the core sends as a synthesiser on the other end would hear it: per port and
 // channel, each pitch is either sounding or not. A note-on for a sounding pitch, a note-off
 // for a silent one or a note-on with velocity 0 is a fault. An All Notes Off (controller 123)
-// silences its port and channel. The default port is the same port whether it is named
-// "PadChorus" or left empty.
+// silences its port and channel; the pitches it silenced may still get their own note-off
+// once, for synthesisers that ignore it. The default port is the same port whether it is
+// named "PadChorus" or left empty.
 class NoteStreamChecker {
 public:
     // Call for every send, in the order it was sent.
@@ -33,7 +34,8 @@ private:
     void fault(const char* what, const Sent& sent);
     void allNotesOff(const Sent& sent);
 
-    std::map<Key, bool> sounding_;
+    enum class Pitch { Silent, Sounding, EndedByAllNotesOff };
+    std::map<Key, Pitch> pitches_;
     std::vector<std::string> faults_;
     int noteOns_ = 0;
 };
