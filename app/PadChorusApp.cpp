@@ -47,6 +47,7 @@ void PadChorusApp::initialise() {
     engine_.reset();
     engine_ = std::make_unique<MidiEngine>(ports_());
     engine_->setOnConfigLoadError([this] { showConfigLoadAlert(); });
+    engine_->setOnConfigSaveFailed([this](const std::string& error) { showSaveFailure(error); });
     engine_->start();
     SplashComponent::showSplash();
     createUpdateCheckerAndTray();
@@ -147,6 +148,17 @@ void PadChorusApp::showConfigLoadAlert() {
     configLoadAlert_->setWindowModality(Qt::NonModal);
     configLoadAlert_->setWindowIcon(logoIcon());
     configLoadAlert_->show();
+}
+
+// A configuration that is in use but not on disk is lost at the next start, so the musician
+// hears of it wherever they look: in the page if it is open, and at the tray icon.
+void PadChorusApp::showSaveFailure(const std::string& error) {
+    std::fprintf(stderr, "padchorus: %s\n", error.c_str());
+    if (configWindow_) configWindow_->showSaveFailure(error);
+    if (trayIcon_) {
+        trayIcon_->showWarning(QStringLiteral("PadChorus: configuration not saved"),
+                               QString::fromStdString(error));
+    }
 }
 
 }  // namespace padchorus

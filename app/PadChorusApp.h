@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "remote/ListenAddress.h"
 
@@ -67,6 +68,7 @@ private:
     void destroyUpdateCheckerAndTray();
     void showConfigLoadAlert();
     void startRemoteEditor();
+    void showSaveFailure(const std::string& error);
 
     PortSystemFactory ports_;
     std::unique_ptr<MidiEngine> engine_;

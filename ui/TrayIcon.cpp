@@ -29,6 +29,12 @@ bool TrayIcon::isTrayAvailable() {
     return QSystemTrayIcon::isSystemTrayAvailable();
 }
 
+void TrayIcon::showWarning(const QString& title, const QString& text) {
+    ++warningCount_;
+    lastWarning_ = text;
+    icon_.showMessage(title, text, QSystemTrayIcon::Warning);
+}
+
 void TrayIcon::buildMenu() {
     addItem(QStringLiteral("Open Config"), callbacks_.onOpenConfig);
     startWithDesktop_ = addItem(QStringLiteral("Start with the Desktop"), [this] {

@@ -31,6 +31,12 @@ public:
     // False when the desktop offers no system tray (the icon is then never seen).
     static bool isTrayAvailable();
 
+    // A warning in a balloon at the icon; on a desktop without a tray it is not seen.
+    void showWarning(const QString& title, const QString& text);
+    // How many warnings were shown, and the text of the last one.
+    int warningCount() const { return warningCount_; }
+    const QString& lastWarning() const { return lastWarning_; }
+
     QMenu& menu() { return menu_; }
     const QSystemTrayIcon& icon() const { return icon_; }
 
@@ -43,6 +49,8 @@ private:
     QMenu menu_;
     QAction* startWithDesktop_ = nullptr;
     QSystemTrayIcon icon_;
+    int warningCount_ = 0;
+    QString lastWarning_;
 };
 
 }  // namespace padchorus

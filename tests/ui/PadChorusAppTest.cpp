@@ -1,13 +1,17 @@
 #include <QAction>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "ShellFixture.h"
 #include "app/PadChorusApp.h"
+#include "engine/MidiEngine.h"
 #include "ui/AutostartEntry.h"
 #include "ui/SplashComponent.h"
 #include "ui/TrayIcon.h"
+#include "ui/window/ConfigWebView.h"
 #include "ui/window/ConfigWindow.h"
 
 namespace padchorus::test {
@@ -42,6 +46,50 @@ protected:
     static QAction* menuItem(PadChorusApp& app, const QString& text) {
         for (QAction* action : app.trayIcon()->menu().actions()) {
             if (action->text() == text) return action;
+        }
+        return nullptr;
+    }
+
+    // Runs a script in the window's page and waits for its result.
+    static QVariant runInPage(PadChorusApp& app, const QString& script) {
+        auto result = std::make_shared<std::pair<bool, QVariant>>(false, QVariant());
+        app.configWindow()->webView()->page()->runJavaScript(script,
+                                                             [result](const QVariant& value) {
+                                                                 *result = {true, value};
+                                                             });
+        waitFor([&] { return result->first; }, 20000);
+        return result->second;
+    }
+
+    // Shows the window's page and waits until its bridge is connected and its script has run;
+    // the web view takes its time on a loaded machine.
+    static bool pageShown(PadChorusApp& app) {
+        app.openConfigWindow();
+        return waitFor([&] { return app.configWindow()->webView()->pageReady(); }, 30000) &&
+               waitFor([&] { return runInPage(app, "typeof sendRequest === 'function'").toBool(); },
+                       30000);
+    }
+
+    static std::string withStrumDelay(PadChorusApp& app, int delayMs) {
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(app.engine()->getConfigJson());
+        doc["strumDelayMs"] = delayMs;
+        return doc.dump();
+    }
+
+    // A file where the configuration folder should be: nothing can be saved, even by root,
+    // whom a read-only folder would not stop.
+    void blockConfigFolder() {
+        const QString folder = home() + "/.config/PadChorus";
+        ASSERT_TRUE(QDir(folder).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(home() + "/.config"));
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    }
+
+    static QFileDialog* openFileDialog() {
+        for (QWidget* widget : QApplication::topLevelWidgets()) {
+            auto* dialog = qobject_cast<QFileDialog*>(widget);
+            if (dialog && dialog->isVisible()) return dialog;
         }
         return nullptr;
     }
@@ -175,6 +223,84 @@ TEST_F(PadChorusAppTest, quitWhileTheWindowIsShownDoesNotCrash) {
     EXPECT_EQ(QApplication::exec(), 0);
     app.shutdown();
     EXPECT_GE(indexOf("output closed"), 0);
+}
+
+TEST_F(PadChorusAppTest, quitWithThePageOrAFileDialogOpenEndsTheLoopAndShutsDown) {
+    using Quit = std::function<void(PadChorusApp&)>;
+    const std::vector<std::pair<const char*, Quit>> quits = {
+        {"quit, which asks every window to close", [](PadChorusApp&) { QCoreApplication::quit(); }},
+        {"Quit from the tray menu", [](PadChorusApp& app) { menuItem(app, "Quit")->trigger(); }},
+    };
+    for (const auto& [how, quit] : quits) {
+        for (const bool withDialog : {false, true}) {
+            SCOPED_TRACE(std::string(how) + (withDialog ? ", a file dialog open" : ""));
+            PadChorusApp app(ports());
+            app.initialise();
+            ASSERT_TRUE(pageShown(app));
+            if (withDialog) {
+                runInPage(app, "sendRequest('importConfig')");
+                ASSERT_TRUE(waitFor([] { return openFileDialog() != nullptr; }, 20000));
+            }
+            QTimer::singleShot(0, [&app, quit = quit] { quit(app); });
+            QTimer failsafe;
+            failsafe.setSingleShot(true);
+            QObject::connect(&failsafe, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+            failsafe.start(15000);
+
+            EXPECT_EQ(QApplication::exec(), 0);
+            app.shutdown();
+            EXPECT_EQ(app.configWindow(), nullptr);
+            if (QFileDialog* left = openFileDialog()) left->reject();
+        }
+    }
+    const std::vector<std::string> lines = log_->snapshot();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "output closed"), 4);
+}
+
+TEST_F(PadChorusAppTest, aConfigurationThatCannotBeSavedIsToldInThePageAndAtTheTrayOnce) {
+    PadChorusApp app(ports());
+    app.initialise();
+    ASSERT_TRUE(pageShown(app));
+    runInPage(app,
+              "window.__saveResults = [];"
+              "window.__JUCE__.backend.addEventListener('padchorus-save-result',"
+              "    (payload) => window.__saveResults.push(payload));");
+    blockConfigFolder();
+
+    runInPage(app,
+              QStringLiteral("sendRequest('setConfig', {json: %1})")
+                  .arg(QString::fromStdString(nlohmann::json(withStrumDelay(app, 77)).dump())));
+
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return runInPage(app, "document.getElementById('saveStatus').textContent")
+                .toString()
+                .startsWith("Not saved");
+        },
+        20000));
+    const QString status =
+        runInPage(app, "document.getElementById('saveStatus').textContent").toString();
+    EXPECT_TRUE(status.contains("config.json")) << status.toStdString();
+    EXPECT_EQ(runInPage(app, "window.__saveResults.length").toInt(), 1);
+    EXPECT_EQ(runInPage(app, "window.__saveResults[0].ok").toBool(), false);
+    EXPECT_EQ(app.trayIcon()->warningCount(), 1);
+    EXPECT_TRUE(app.trayIcon()->lastWarning().contains("config.json"));
+    app.shutdown();
+}
+
+// A save the page did not ask for (a preset loaded from elsewhere) still reaches the tray while
+// the window is closed.
+TEST_F(PadChorusAppTest, aFailedSaveWithTheWindowClosedIsToldAtTheTray) {
+    PadChorusApp app(ports());
+    app.initialise();
+    app.configWindow()->close();
+    blockConfigFolder();
+
+    EXPECT_FALSE(app.engine()->setConfigJson(withStrumDelay(app, 77)).saved());
+
+    EXPECT_EQ(app.trayIcon()->warningCount(), 1);
+    EXPECT_TRUE(app.trayIcon()->lastWarning().contains("could not be saved"));
+    app.shutdown();
 }
 
 TEST_F(PadChorusAppTest, anotherInstanceStartingShowsTheWindow) {

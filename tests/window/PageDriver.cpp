@@ -34,6 +34,8 @@ bool PageDriver::waitForJs(const QString& script, int timeoutMs) {
 bool PageDriver::open() {
     window_.showAndBringToFront();
     if (!waitFor([&] { return window_.webView()->pageReady(); })) return false;
+    // The bridge may connect before the page's own script has run on a loaded machine.
+    if (!waitForJs(QStringLiteral("typeof sendRequest === 'function'"))) return false;
     watchEvents();
     js(QStringLiteral("sendRequest('getConfig')"));
     return waitForJs(QStringLiteral("window.__seen.some((e) => e[0] === 'padchorus-config')"));

@@ -1,7 +1,8 @@
-#include <QCoreApplication>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QMouseEvent>
 #include <QObject>
+#include <QWebEngineView>
 
 #include "WindowFixture.h"
 
@@ -23,10 +24,10 @@ public:
             QDesktopServices::unsetUrlHandler(scheme);
         }
     }
-    QList<QUrl> opened;
+    std::vector<std::string> opened;
 
 public slots:
-    void open(const QUrl& url) { opened.append(url); }
+    void open(const QUrl& url) { opened.push_back(url.toString().toStdString()); }
 };
 
 class PageNavigation : public WindowFixture {
@@ -36,16 +37,19 @@ protected:
                page_->jsTrue("document.querySelector('.version') !== null");
     }
     // Clicks a link with the mouse, as the musician does: the web engine opens new windows
-    // only for a real user gesture.
-    void clickLink(const QString& href, const QString& target) {
-        page_->js(QStringLiteral("document.getElementById('__testLink')?.remove();"
-                                 "const a = document.createElement('a'); a.id = '__testLink';"
-                                 "a.href = '%1'; a.target = '%2'; a.textContent = 'link';"
-                                 "a.style.cssText = 'position:fixed;left:0;top:0;width:300px;"
-                                 "height:200px;display:block;z-index:2147483647;background:#f00';"
-                                 "document.body.appendChild(a);")
-                      .arg(href, target));
-        page_->js("1");
+    // only for a real user gesture. Returns once the page has seen the click, so clicks in a
+    // row reach the page one after the other.
+    bool clickLink(const QString& href, const QString& target) {
+        page_->js(
+            QStringLiteral("{ document.getElementById('__testLink')?.remove();"
+                           "const a = document.createElement('a'); a.id = '__testLink';"
+                           "a.href = '%1'; a.target = '%2'; a.textContent = 'link';"
+                           "a.style.cssText = 'position:fixed;left:0;top:0;width:300px;"
+                           "height:200px;display:block;z-index:2147483647;background:#f00';"
+                           "window.__linkClicked = false;"
+                           "a.addEventListener('click', () => { window.__linkClicked = true; });"
+                           "document.body.appendChild(a); }")
+                .arg(href, target));
         QWidget* input = window_->webView()->focusProxy();
         const QPoint at(50, 50);
         for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
@@ -54,16 +58,41 @@ protected:
                               Qt::NoModifier);
             QCoreApplication::sendEvent(input, &event);
         }
+        return page_->waitForJs("window.__linkClicked === true", 5000);
+    }
+    static int webViewCount() {
+        int count = 0;
+        for (QWidget* widget : QApplication::allWidgets()) {
+            if (qobject_cast<QWebEngineView*>(widget)) ++count;
+        }
+        return count;
     }
     BrowserDouble browser_;
 };
 
 TEST_F(PageNavigation, aWebLinkOpensInTheBrowserAndTheWindowKeepsThePage) {
     ASSERT_TRUE(page_->open());
-    clickLink("https://example.org/help", "");
+    ASSERT_TRUE(clickLink("https://example.org/help", ""));
     ASSERT_TRUE(waitFor([&] { return browser_.opened.size() == 1; }));
-    EXPECT_EQ(browser_.opened[0], QUrl("https://example.org/help"));
+    EXPECT_EQ(browser_.opened[0], "https://example.org/help");
     EXPECT_TRUE(stillOnThePage());
+}
+
+// The help link of the transformer editor asks for a new window; the program opens no window
+// of its own and hands only web addresses to the browser.
+TEST_F(PageNavigation, newWindowLinksOpenOnlyWebAddressesInTheBrowser) {
+    ASSERT_TRUE(page_->open());
+    for (const char* url : {"file:///etc/passwd", "padchorus://editor/icon.png",
+                            "mailto:a@example.org", "javascript:void(0)", "about:blank"}) {
+        ASSERT_TRUE(clickLink(url, "_blank")) << url;
+    }
+    ASSERT_TRUE(clickLink("http://example.org/plain", "_blank"));
+    ASSERT_TRUE(clickLink("https://example.org/help", "_blank"));
+    ASSERT_TRUE(waitFor([&] { return browser_.opened.size() >= 2; }));
+    EXPECT_EQ(browser_.opened,
+              (std::vector<std::string>{"http://example.org/plain", "https://example.org/help"}));
+    EXPECT_TRUE(stillOnThePage());
+    EXPECT_EQ(webViewCount(), 1);
 }
 
 TEST_F(PageNavigation, openUrlOpensOnlyWebAddresses) {
@@ -73,8 +102,8 @@ TEST_F(PageNavigation, openUrlOpensOnlyWebAddresses) {
         page_->js(QStringLiteral("sendRequest('openURL', {url: '%1'})").arg(url));
     }
     page_->js("sendRequest('openURL', {url: 'https://example.org/last'})");
-    ASSERT_TRUE(waitFor([&] { return !browser_.opened.isEmpty(); }));
-    EXPECT_EQ(browser_.opened, QList<QUrl>{QUrl("https://example.org/last")});
+    ASSERT_TRUE(waitFor([&] { return !browser_.opened.empty(); }));
+    EXPECT_EQ(browser_.opened, std::vector<std::string>{"https://example.org/last"});
 }
 
 TEST_F(PageNavigation, theViewNeverLeavesThePageForOtherContent) {
@@ -83,7 +112,7 @@ TEST_F(PageNavigation, theViewNeverLeavesThePageForOtherContent) {
         page_->js(QStringLiteral("window.location.href = '%1'").arg(target));
         EXPECT_TRUE(waitFor([&] { return stillOnThePage(); }, 3000)) << target;
     }
-    EXPECT_TRUE(browser_.opened.isEmpty());
+    EXPECT_TRUE(browser_.opened.empty());
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <QWebChannel>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
+#include <algorithm>
 
 #include "BridgeChannel.h"
 #include "ConfigPage.h"
@@ -60,10 +61,19 @@ void ConfigWindow::WebView::unloadPage() {
 void ConfigWindow::WebView::emitIfVisible(const std::string& name,
                                           const nlohmann::ordered_json& payload) {
     if (!isVisible() || !pageReady_) return;
-    pending_.push_back(nlohmann::ordered_json::array({name, payload}));
+    nlohmann::ordered_json event = nlohmann::ordered_json::array({name, payload});
+    if (isRepeatedSaveResult(event)) return;
+    pending_.push_back(std::move(event));
     if (deliveryScheduled_) return;
     deliveryScheduled_ = true;
     QTimer::singleShot(0, this, [this] { deliverPending(); });
+}
+
+// A save from the page that fails is both reported by the engine and answered by the request
+// handling, in the same turn; the page is told once.
+bool ConfigWindow::WebView::isRepeatedSaveResult(const nlohmann::ordered_json& event) const {
+    if (event[0] != "padchorus-save-result") return false;
+    return std::find(pending_.begin(), pending_.end(), event) != pending_.end();
 }
 
 // The bridge must exist before the page's script runs, which registers its listeners at once.

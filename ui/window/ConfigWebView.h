@@ -41,6 +41,7 @@ private:
     void installBridgeScript();
     void handleRequest(const QString& name, const QString& payloadJson);
     void deliverPending();
+    bool isRepeatedSaveResult(const nlohmann::ordered_json& event) const;
 
     ConfigWindow& window_;
     PageRequestHandler handler_;

@@ -64,6 +64,10 @@ void ConfigWindow::hideEvent(QHideEvent* event) {
     if (!event->spontaneous() && webView_) webView_->unloadPage();
 }
 
+void ConfigWindow::showSaveFailure(const std::string& error) {
+    sendReport({"padchorus-save-result", {{"ok", false}, {"error", error}}});
+}
+
 void ConfigWindow::moveEvent(QMoveEvent* event) {
     QWidget::moveEvent(event);
     const QRect frame = frameGeometry();

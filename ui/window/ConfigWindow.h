@@ -39,6 +39,9 @@ public:
 
     // The name of the preset last loaded from the page, kept in the title across hide and show.
     void setPresetName(const std::string& name);
+    // Tells the page that the configuration in use is not on disk (the engine's save-failure
+    // report), the way it is told of a refused save; dropped while the page is not shown.
+    void showSaveFailure(const std::string& error);
     WebView* webView() const;
 
 protected:
