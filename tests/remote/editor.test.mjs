@@ -99,7 +99,7 @@ test('a preset saved in the browser is stored beside the configuration and loads
 
   await page.click('.tab[data-tab="presets"]');
   await page.locator('#presetList .pr-item', { hasText: 'Gig' }).locator('[data-act="load"]').click();
-  await page.waitForFunction(() => transformers[1].outputChannel === 6);
+  await page.waitForFunction(() => state.transformers[1].outputChannel === 6);
   assert.equal((await hitPad(probe)).channel, 6);
   await editor.close();
 });
@@ -118,12 +118,12 @@ test('export downloads the document under its proposed name, and import through 
   const file = path.join(folder, 'rig.json');
   await writeFile(file, JSON.stringify(exported, null, 2));
   // The page holds its file buttons for a moment after an export, as it does in the window.
-  await page.waitForFunction(() => !_fileDialogOpen);
+  await page.waitForFunction(() => !state.fileDialogOpen);
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#importBtn')]);
   await chooser.setFiles(file);
   await waitFor(async () => (await program.readConfig().catch(() => null))?.controllers?.[1]?.name === 'Imported Kit',
     'the imported document in config.json');
-  await page.waitForFunction(() => transformers[1].name === 'Imported Kit');
+  await page.waitForFunction(() => state.transformers[1].name === 'Imported Kit');
   assert.equal((await hitPad(probe)).channel, 9);
   await editor.close();
 });

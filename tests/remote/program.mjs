@@ -134,7 +134,7 @@ export async function openEditor(browser, program, { address = program.url } = {
   page.on('pageerror', (error) => errors.push(error));
   page.on('dialog', (dialog) => dialog.accept());
   await page.goto(address);
-  await page.waitForFunction(() => typeof configReceived !== 'undefined' && configReceived === true);
+  await page.waitForFunction(() => typeof state !== 'undefined' && state.configReceived === true);
   return { context, page, errors, close: () => context.close() };
 }
 
