@@ -78,17 +78,22 @@ private:
     pid_t pid_ = -1;
 };
 
+// Our ports exist a moment before the reconnected client is activated, and what reaches them
+// in that moment is lost, so the chord and the hit are played again until a tone answers.
 bool chordToneArrives(JackProbe& probe) {
-    for (uint8_t note : {60, 64, 67}) probe.send({0x90, note, 100});
-    probe.send({0x99, 42, 100});
-    return eventually(
-        [&] {
-            for (const Bytes& m : probe.received()) {
-                if (m.size() == 3 && m[0] == 0x92 && m[2] > 0) return true;
-            }
-            return false;
-        },
-        3000);
+    const auto toneReceived = [&] {
+        for (const Bytes& m : probe.received()) {
+            if (m.size() == 3 && m[0] == 0x92 && m[2] > 0) return true;
+        }
+        return false;
+    };
+    for (int attempt = 0; attempt < 6; ++attempt) {
+        for (uint8_t note : {60, 64, 67}) probe.send({0x90, note, 100});
+        probe.send({0x99, 42, 100});
+        probe.send({0x89, 42, 0});
+        if (eventually(toneReceived, 500)) return true;
+    }
+    return false;
 }
 
 class JackServerRestart : public ::testing::TestWithParam<int> {};
