@@ -12,6 +12,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QWebEngineScript>
 #include <QWebEngineScriptCollection>
 #include <algorithm>
@@ -37,12 +38,16 @@ namespace {
 constexpr int kRoundTrips = 100;
 constexpr int kTraceRatePerSecond = 1000;
 
+// Sleeps in the event loop between looks, so the waiting itself costs the message thread
+// nothing and its CPU figure is the window's own.
 bool waitFor(const std::function<bool()>& condition, int timeoutMs) {
     QElapsedTimer clock;
     clock.start();
+    QTimer wakeUp;
+    wakeUp.start(5);
     while (!condition()) {
         if (clock.elapsed() > timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
@@ -212,18 +217,35 @@ bool openTracePanel(ConfigWindow& window, FakeMidiPorts::Input& input) {
         30000);
 }
 
-// Counts from zero once the probe records of opening the panel have arrived, and starts timing
-// the page's frames.
-void startCounting(ConfigWindow& window) {
-    waitFor([] { return false; }, 500);
-    runInPage(window, QStringLiteral("window.__benchTraces = 0; window.__benchFrames = [];"
-                                     "window.__benchFrameRun = true;"
+void startFrameTiming(ConfigWindow& window) {
+    runInPage(window, QStringLiteral("window.__benchFrames = []; window.__benchFrameRun = true;"
                                      "(() => { let last = performance.now();"
                                      "  const frame = (now) => {"
                                      "    window.__benchFrames.push(now - last); last = now;"
                                      "    if (window.__benchFrameRun) requestAnimationFrame(frame);"
                                      "  };"
                                      "  requestAnimationFrame(frame); })();"));
+}
+
+std::vector<double> stopFrameTiming(ConfigWindow& window) {
+    runInPage(window, QStringLiteral("window.__benchFrameRun = false;"));
+    return numbersFrom(runInPage(window, QStringLiteral("window.__benchFrames")));
+}
+
+// The page's frames with the trace panel open and nothing playing: what the offscreen
+// platform gives at best, to read the frames under load against.
+std::vector<double> idleFrameMs(ConfigWindow& window) {
+    startFrameTiming(window);
+    waitFor([] { return false; }, 3000);
+    return stopFrameTiming(window);
+}
+
+// Counts from zero once the probe records of opening the panel have arrived, and starts timing
+// the page's frames.
+void startCounting(ConfigWindow& window) {
+    waitFor([] { return false; }, 500);
+    runInPage(window, QStringLiteral("window.__benchTraces = 0;"));
+    startFrameTiming(window);
 }
 
 TraceFigures traceUnderLoad(ConfigWindow& window, FakeMidiPorts::Input& input, MidiEngine& engine,
@@ -252,11 +274,10 @@ TraceFigures traceUnderLoad(ConfigWindow& window, FakeMidiPorts::Input& input, M
     figures.messageThreadCpu = threadCpuSeconds() - threadBefore;
     figures.programCpu = processCpuSeconds(getpid()) - programBefore;
     figures.rendererCpu = processCpuSeconds(renderer) - rendererBefore;
-    runInPage(window, QStringLiteral("window.__benchFrameRun = false;"));
+    figures.frameMs = stopFrameTiming(window);
     figures.sent = sent.load();
     figures.delivered = pageTraceCount(window);
     figures.droppedByEngine = droppedByEngine.load();
-    figures.frameMs = numbersFrom(runInPage(window, QStringLiteral("window.__benchFrames")));
     engine.setOnTraceRecordsDropped(nullptr);
     return figures;
 }
@@ -332,6 +353,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "window_bench: the trace panel never showed a record\n");
         return 1;
     }
+    const std::vector<double> idleFrames = idleFrameMs(window);
     const TraceFigures trace = traceUnderLoad(window, *input, engine, traceSeconds);
     const Memory afterTrace = memoryNow(window.webView()->page()->renderProcessPid());
     window.hide();
@@ -341,6 +363,7 @@ int main(int argc, char** argv) {
     std::printf("first open (window created) to first config handled: %8.1f ms\n", firstOpenMs);
     std::printf("reopen (page loaded afresh) to first config handled:  %8.1f ms\n", reopenMs);
     printSpread("bridge round trip getConfig -> page handled", trips);
+    printSpread("page frame intervals, trace open, idle", idleFrames);
     printTrace(trace);
     printMemory("memory, engine only, no window", withoutWindow);
     printMemory("memory, page loaded", loaded);

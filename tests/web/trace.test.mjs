@@ -73,6 +73,28 @@ test('1000 records are kept and at most 500 rows are shown', async () => {
   await ed.close();
 });
 
+test('the view follows new records at the bottom and stays where the musician scrolled up to', async () => {
+  const ed = await openTrace();
+  const batch = (from, count) => Array.from({ length: count }, (_, i) => rec('Note On', 10, 38, 100, 'Pads', from + i));
+  const view = () => ed.page.evaluate(() => {
+    const v = document.getElementById('traceScroll');
+    return { top: v.scrollTop, fromBottom: v.scrollHeight - v.scrollTop - v.clientHeight };
+  });
+  await fireMany(ed, batch(1, 300));
+  assert.ok((await view()).fromBottom < 1);
+  await fireMany(ed, batch(301, 300));
+  assert.ok((await view()).fromBottom < 1, 'a batch that drops rows from the top still ends at the bottom');
+  assert.equal((await rowTexts(ed))[499][0], '600');
+  await ed.page.evaluate(() => { document.getElementById('traceScroll').scrollTop = 0; });
+  await fireMany(ed, batch(601, 50));
+  assert.equal((await view()).top, 0);
+  assert.equal((await rowTexts(ed))[499][0], '650');
+  await ed.page.evaluate(() => { const v = document.getElementById('traceScroll'); v.scrollTop = v.scrollHeight; });
+  await ed.fire('padchorus-midi-trace', rec('CC', 1, 7, 1, 'Pads', 651));
+  assert.ok((await view()).fromBottom < 1);
+  await ed.close();
+});
+
 test('while paused records are kept and show up at the next rebuild', async () => {
   const ed = await openTrace();
   await ed.page.click('#tracePauseBtn');

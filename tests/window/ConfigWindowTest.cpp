@@ -119,6 +119,43 @@ TEST_F(ConfigWindowPage, reportsReachThePageWhileItIsShown) {
     EXPECT_EQ(trace.at("device"), "PadChorus");
 }
 
+// A fast trace must not pile script calls up in a page that is still busy: what arrives while
+// the page handles one batch waits and goes in the next, complete and in order.
+TEST_F(ConfigWindowPage, eventsSentWhileThePageHandlesABatchGoTogetherInTheNext) {
+    ASSERT_TRUE(page_->open());
+    page_->js(QStringLiteral(
+        "window.__batches = []; let batch = 0; let open = false;"
+        "window.__JUCE__.backend.addEventListener('padchorus-midi-trace', (record) => {"
+        "  if (!open) { open = true; batch += 1; queueMicrotask(() => { open = false; }); }"
+        "  if (record.number === 0) { const t = performance.now();"
+        "    while (performance.now() - t < 1000) {} }"
+        "  window.__batches.push([record.number, batch]);"
+        "});"));
+    const auto trace = [this](int number) {
+        window_->webView()->emitIfVisible("padchorus-midi-trace", {{"type", "Note On"},
+                                                                   {"channel", 10},
+                                                                   {"number", number},
+                                                                   {"value", 100},
+                                                                   {"device", "Pads"},
+                                                                   {"time", number}});
+        for (int turn = 0; turn < 3; ++turn) QCoreApplication::processEvents();
+    };
+    for (int number = 0; number <= 40; ++number) trace(number);
+
+    ASSERT_TRUE(page_->waitForJs("window.__batches.length === 41"));
+    const Json batches =
+        Json::parse(page_->js("JSON.stringify(window.__batches)").toString().toStdString());
+    const int firstBatch = batches[0][1];
+    const int secondBatch = batches[1][1];
+    EXPECT_NE(firstBatch, secondBatch);
+    for (int number = 0; number <= 40; ++number) {
+        EXPECT_EQ(batches[number][0], number);
+        if (number > 0) {
+            EXPECT_EQ(batches[number][1], secondBatch) << "record " << number;
+        }
+    }
+}
+
 TEST_F(ConfigWindowPage, aReportDeliveredAfterTheWindowIsGoneDoesNothing) {
     ASSERT_TRUE(page_->open());
     engine_->setMidiTraceEnabled(true);

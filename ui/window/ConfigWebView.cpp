@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QPointer>
 #include <QTimer>
 #include <QWebChannel>
 #include <QWebEngineScript>
@@ -39,23 +40,32 @@ ConfigWindow::WebView::WebView(MidiEngine& engine, ConfigWindow& window)
             [this] { pageReady_ = true; }, this));
     page()->setWebChannel(channel_);
     installBridgeScript();
-    connect(page(), &QWebEnginePage::loadStarted, this, [this] { pageReady_ = false; });
+    connect(page(), &QWebEnginePage::loadStarted, this, [this] { forgetPage(); });
+    connect(page(), &QWebEnginePage::renderProcessTerminated, this, [this] { forgetPage(); });
 }
 
 // The page is deleted before its profile can go; the profile is shared and outlives it.
+// Answers to batches still in the page arrive while it is deleted and are ignored.
 ConfigWindow::WebView::~WebView() {
+    ++pageGeneration_;
     delete page();
 }
 
 void ConfigWindow::WebView::loadPage() {
-    pageReady_ = false;
+    forgetPage();
     setUrl(pageRootUrl());
 }
 
 void ConfigWindow::WebView::unloadPage() {
+    forgetPage();
+    setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+void ConfigWindow::WebView::forgetPage() {
     pageReady_ = false;
     pending_ = nlohmann::ordered_json::array();
-    setUrl(QUrl(QStringLiteral("about:blank")));
+    batchInPage_ = false;
+    ++pageGeneration_;
 }
 
 void ConfigWindow::WebView::emitIfVisible(const std::string& name,
@@ -94,12 +104,27 @@ void ConfigWindow::WebView::handleRequest(const QString& name, const QString& pa
 
 void ConfigWindow::WebView::deliverPending() {
     deliveryScheduled_ = false;
-    if (pending_.empty()) return;
+    if (batchInPage_ || pending_.empty()) return;
+    if (!isVisible() || !pageReady_) {
+        pending_ = nlohmann::ordered_json::array();
+        return;
+    }
     const std::string events = payloadText(pending_);
     pending_ = nlohmann::ordered_json::array();
-    if (!isVisible() || !pageReady_) return;
+    batchInPage_ = true;
+    const unsigned generation = pageGeneration_;
+    QPointer<WebView> view(this);
     page()->runJavaScript(
-        QStringLiteral("window.__padchorusDeliver(%1);").arg(QString::fromStdString(events)));
+        QStringLiteral("window.__padchorusDeliver(%1);").arg(QString::fromStdString(events)),
+        [view, generation](const QVariant&) {
+            if (view) view->batchHandled(generation);
+        });
+}
+
+void ConfigWindow::WebView::batchHandled(unsigned generation) {
+    if (generation != pageGeneration_) return;
+    batchInPage_ = false;
+    deliverPending();
 }
 
 void ConfigWindow::WebView::emitPageEvent(const std::string& name,

@@ -16,8 +16,9 @@ namespace padchorus {
 // The web view of the configuration window and the window's transport of the page bridge:
 // requests arrive over a web channel in the order the page made them; page events go back
 // only while the window is shown and the page's bridge is connected (emit-if-visible), in
-// batches of one message-loop turn, so a fast trace costs one script call per turn rather
-// than one per message. Message thread only.
+// batches: one script call at a time, and whatever arrives while the page is still handling
+// the last batch goes in the next, so a fast trace never queues more work in the page than
+// it can handle. Message thread only.
 class ConfigWindow::WebView : public QWebEngineView, private PageSink {
 public:
     WebView(MidiEngine& engine, ConfigWindow& window);
@@ -41,6 +42,8 @@ private:
     void installBridgeScript();
     void handleRequest(const QString& name, const QString& payloadJson);
     void deliverPending();
+    void batchHandled(unsigned generation);
+    void forgetPage();
     bool isRepeatedSaveResult(const nlohmann::ordered_json& event) const;
 
     ConfigWindow& window_;
@@ -48,6 +51,10 @@ private:
     QWebChannel* channel_;
     bool pageReady_ = false;
     bool deliveryScheduled_ = false;
+    bool batchInPage_ = false;
+    // Counts the pages loaded into the view, so a batch's answer from a page that has since
+    // gone is ignored.
+    unsigned pageGeneration_ = 0;
     nlohmann::ordered_json pending_ = nlohmann::ordered_json::array();
 };
 

@@ -94,13 +94,35 @@ function onMidiTrace(payload) {
   _traceAllRows.push(record);
   while (_traceAllRows.length > TRACE_KEEP) _traceAllRows.shift();
   if (_tracePaused || !tracePasses(record)) return;
+  traceBatchRows().appendChild(traceRow(record));
+}
+
+/* Records arrive in batches of hundreds. The batch's rows are gathered and go into the table
+   together once the batch has been handled, so the table is changed and measured once per
+   batch rather than once per record; whether the musician is following the newest records is
+   read before the batch changes anything. */
+let _traceBatch = null;
+
+function traceBatchRows() {
+  if (_traceBatch) return _traceBatch.rows;
   const view = $('traceScroll');
-  const nearBottom = view.scrollHeight - view.scrollTop - view.clientHeight < 60;
+  _traceBatch = {
+    rows: document.createDocumentFragment(),
+    following: view.scrollHeight - view.scrollTop - view.clientHeight < 60
+  };
+  queueMicrotask(showTraceBatch);
+  return _traceBatch.rows;
+}
+
+function showTraceBatch() {
+  const batch = _traceBatch;
+  _traceBatch = null;
   const body = $('traceBody');
-  body.appendChild(traceRow(record));
-  while (body.rows.length > TRACE_SHOW) body.deleteRow(0);
+  body.appendChild(batch.rows);
+  const surplus = body.rows.length - TRACE_SHOW;
+  for (let i = 0; i < surplus; i++) body.deleteRow(0);
   showTraceEmpty(false);
-  if (nearBottom) scrollTraceToBottom();
+  if (batch.following) scrollTraceToBottom();
 }
 
 function showTracePauseState() {
