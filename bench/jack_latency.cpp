@@ -16,6 +16,10 @@
 // this client itself missed the cycle before, the processor was handed this client's old note
 // again and answered it twice; otherwise the processor missed the cycle and its old answer was
 // read again.
+//
+// A lost note is told apart by whether the server reported an xrun from two cycles before it
+// was sent to eight cycles after: a client the server had to cut off in that cycle never saw
+// the note, whatever program it is.
 
 #include <jack/jack.h>
 #include <jack/midiport.h>
@@ -44,6 +48,10 @@ constexpr uint8_t kPassthroughChannel = 5;
 constexpr uint8_t kForwardNote = 72;
 // Cycles between two sends on the whole client: far longer than any answer takes.
 constexpr uint32_t kCyclesBetweenSends = 6;
+// The cycles around a send in which an xrun counts as the note's.
+constexpr uint32_t kXrunCyclesBefore = 2;
+constexpr uint32_t kXrunCyclesAfter = 8;
+constexpr uint32_t kXrunHistory = 16;
 
 enum Kind { kDirect, kQmidiarp, kPadPassthrough, kPadChordTone, kKinds };
 const char* const kKindNames[kKinds] = {"direct", "QMidiArp forward", "PadChorus passthrough",
@@ -58,7 +66,10 @@ struct KindStats {
     // Answers per note, by the note's number (its velocity); a number is reused 127 notes later.
     std::array<uint16_t, 128> answers{};
     std::array<bool, 128> awaited{};
+    // Whether an xrun was reported around the note's send, known eight cycles after it.
+    std::array<bool, 128> nearXrun{};
     long lost = 0;
+    long lostNearXrun = 0;
     long doubled = 0;
 };
 
@@ -75,6 +86,10 @@ struct Meter {
     std::array<bool, kPaths> enabled{};
     std::array<KindStats, kKinds> stats;
     std::array<std::array<jack_nframes_t, 128>, kPaths> sentAt{};
+    std::array<uint64_t, kPaths> lastSentCycle{};
+    // The xrun count at the start of each of the last cycles, by cycle number.
+    std::array<long, kXrunHistory> xrunsAtCycle{};
+    uint64_t cyclesRun = 0;
     std::array<uint8_t, kPaths> lastNumber{};
     std::array<bool, kPaths> noteDown{};
     std::array<BufferPrint, kPaths> lastBuffer{};
@@ -110,7 +125,10 @@ Kind kindOf(Path path, uint8_t channel) {
 
 void settle(KindStats& stats, uint8_t number) {
     if (!stats.awaited[number]) return;
-    if (stats.answers[number] == 0) ++stats.lost;
+    if (stats.answers[number] == 0) {
+        ++stats.lost;
+        if (stats.nearXrun[number]) ++stats.lostNearXrun;
+    }
     if (stats.answers[number] > 1) stats.doubled += stats.answers[number] - 1;
     stats.answers[number] = 0;
     stats.awaited[number] = false;
@@ -120,6 +138,7 @@ void settle(KindStats& stats, uint8_t number) {
 void await(KindStats& stats, uint8_t number) {
     settle(stats, number);
     stats.awaited[number] = true;
+    stats.nearXrun[number] = false;
 }
 
 void settleAll(Meter& meter) {
@@ -204,12 +223,33 @@ void sendOnPath(Meter& meter, Path path, void* buffer, jack_nframes_t frame,
     meter.lastNumber[path] = number;
     writeMessage(buffer, frame, status, note, number);
     meter.sentAt[path][number] = cycleStart + frame;
+    meter.lastSentCycle[path] = meter.cyclesRun;
     meter.noteDown[path] = true;
     meter.sends.fetch_add(1, std::memory_order_release);
 }
 
+// Eight cycles after a path's note-on left, whether an xrun was reported around it.
+void markXrunsAroundSends(Meter& meter) {
+    const long now = meter.xruns.load(std::memory_order_relaxed);
+    meter.xrunsAtCycle[meter.cyclesRun % kXrunHistory] = now;
+    for (int path = 0; path < kPaths; ++path) {
+        const uint64_t sent = meter.lastSentCycle[path];
+        if (!meter.noteDown[path] || sent < kXrunCyclesBefore ||
+            meter.cyclesRun - sent != kXrunCyclesAfter)
+            continue;
+        const long before = meter.xrunsAtCycle[(sent - kXrunCyclesBefore) % kXrunHistory];
+        if (now == before) continue;
+        const auto sentOn = static_cast<Path>(path);
+        for (const Kind kind :
+             {kindOf(sentOn, kChordToneChannel), kindOf(sentOn, kPassthroughChannel)})
+            meter.stats[kind].nearXrun[meter.lastNumber[path]] = true;
+    }
+}
+
 int process(jack_nframes_t frames, void* self) {
     Meter& meter = *static_cast<Meter*>(self);
+    ++meter.cyclesRun;
+    markXrunsAroundSends(meter);
     const jack_nframes_t cycleStart = jack_last_frame_time(meter.client);
     meter.missedLastCycle = meter.lastCycleStart != 0 && cycleStart - meter.lastCycleStart > frames;
     meter.lastCycleStart = cycleStart;
@@ -278,8 +318,8 @@ void report(const Meter& meter, double sampleRate) {
     double referenceMedian = 0;
     double referenceP90 = 0;
     const char* reference = "the direct connection";
-    std::printf("%-30s %8s %8s %8s %8s %6s %8s %8s\n", "path", "notes", "median", "p90", "p99",
-                "lost", "doubled", "ratio");
+    std::printf("%-30s %8s %8s %8s %8s %10s %8s %8s\n", "path", "notes", "median", "p90", "p99",
+                "lost (xrun)", "doubled", "ratio");
     for (int kind = 0; kind < kKinds; ++kind) {
         const KindStats& stats = meter.stats[kind];
         const std::vector<uint32_t> values(stats.latencies.begin(),
@@ -298,11 +338,15 @@ void report(const Meter& meter, double sampleRate) {
             std::snprintf(ratio, sizeof ratio, "%.2f/%.2f", median / referenceMedian,
                           p90 / referenceP90);
         }
-        std::printf("%-30s %8zu %7.2fms %7.2fms %7.2fms %6ld %8ld %8s\n", kKindNames[kind],
-                    values.size(), median, p90, p99, stats.lost, stats.doubled, ratio);
+        char lost[32];
+        std::snprintf(lost, sizeof lost, "%ld (%ld)", stats.lost, stats.lostNearXrun);
+        std::printf("%-30s %8zu %7.2fms %7.2fms %7.2fms %10s %8ld %8s\n", kKindNames[kind],
+                    values.size(), median, p90, p99, lost, stats.doubled, ratio);
     }
-    std::printf("ratio: median/p90 against %s; xruns during the run: %ld\n", reference,
-                meter.xruns.load());
+    std::printf(
+        "ratio: median/p90 against %s; lost (xrun): of the lost notes, those with an "
+        "xrun reported around their send; xruns during the run: %ld\n",
+        reference, meter.xruns.load());
     std::printf("buffers read again unchanged, writer missed a cycle / this client did:");
     for (int path = 0; path < kPaths; ++path) {
         if (meter.enabled[path]) {

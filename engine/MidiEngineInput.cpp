@@ -49,11 +49,11 @@ bool MidiEngine::tryHandleIncomingMidiMessage(const MidiInputPort& source, const
         // Messages deferred earlier go first, so a note-off never overtakes its note-on. The
         // core's tick is timed by millis(), so running it here only sends what is already due,
         // but sends it from this thread: a JACK output carries it in the cycle of the input.
+        // Having ticked, the timer is not woken: its extra tick would find nothing due and
+        // would hold the lock the next message of this cycle wants.
         drainDeferredMessages();
         handleLocked(message, source.name().c_str());
         if (reachesCore(message.kind)) state_.tick();
-        guard.unlock();
-        wakeTimerFor(message);
         return true;
     }
     DeferredMessage deferred;
