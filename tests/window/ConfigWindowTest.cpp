@@ -1,3 +1,5 @@
+#include <signal.h>
+
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -154,6 +156,21 @@ TEST_F(ConfigWindowPage, eventsSentWhileThePageHandlesABatchGoTogetherInTheNext)
             EXPECT_EQ(batches[number][1], secondBatch) << "record " << number;
         }
     }
+}
+
+TEST_F(ConfigWindowPage, aShownPageWhoseRendererDiesIsLoadedAgain) {
+    ASSERT_TRUE(page_->open());
+    ASSERT_TRUE(engine_->setConfigJson(R"({"strumDelayMs": 41})"));
+    const qint64 renderer = window_->webView()->page()->renderProcessPid();
+    ASSERT_GT(renderer, 0);
+    ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
+
+    ASSERT_TRUE(waitFor([&] {
+        const qint64 now = window_->webView()->page()->renderProcessPid();
+        return now > 0 && now != renderer && window_->webView()->pageReady();
+    }));
+    ASSERT_TRUE(page_->waitForJs("typeof sendRequest === 'function'"));
+    EXPECT_TRUE(page_->waitForJs("String(buildConfigJson().strumDelayMs) === '41'"));
 }
 
 TEST_F(ConfigWindowPage, aReportDeliveredAfterTheWindowIsGoneDoesNothing) {

@@ -41,13 +41,18 @@ ConfigWindow::WebView::WebView(MidiEngine& engine, ConfigWindow& window)
     page()->setWebChannel(channel_);
     installBridgeScript();
     connect(page(), &QWebEnginePage::loadStarted, this, [this] { forgetPage(); });
-    connect(page(), &QWebEnginePage::renderProcessTerminated, this, [this] { forgetPage(); });
+    rendererWatch_ = connect(page(), &QWebEnginePage::renderProcessTerminated, this,
+                             [this](QWebEnginePage::RenderProcessTerminationStatus status) {
+                                 if (status == QWebEnginePage::NormalTerminationStatus) return;
+                                 recoverFromLostRenderer();
+                             });
 }
 
 // The page is deleted before its profile can go; the profile is shared and outlives it.
 // Answers to batches still in the page arrive while it is deleted and are ignored.
 ConfigWindow::WebView::~WebView() {
     ++pageGeneration_;
+    disconnect(rendererWatch_);
     delete page();
 }
 
@@ -59,6 +64,17 @@ void ConfigWindow::WebView::loadPage() {
 void ConfigWindow::WebView::unloadPage() {
     forgetPage();
     setUrl(QUrl(QStringLiteral("about:blank")));
+}
+
+// A page whose renderer died leaves the window blank; a shown window loads it again. A renderer
+// lost again within moments is not reloaded, which would only repeat: hiding and showing the
+// window still loads the page afresh.
+void ConfigWindow::WebView::recoverFromLostRenderer() {
+    forgetPage();
+    if (!isVisible()) return;
+    if (lastRecovery_.isValid() && !lastRecovery_.hasExpired(kRecoveryPauseMs)) return;
+    lastRecovery_.start();
+    loadPage();
 }
 
 void ConfigWindow::WebView::forgetPage() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QWebEngineView>
 #include <memory>
 #include <string>
@@ -44,6 +45,7 @@ private:
     void deliverPending();
     void batchHandled(unsigned generation);
     void forgetPage();
+    void recoverFromLostRenderer();
     bool isRepeatedSaveResult(const nlohmann::ordered_json& event) const;
 
     ConfigWindow& window_;
@@ -55,6 +57,10 @@ private:
     // Counts the pages loaded into the view, so a batch's answer from a page that has since
     // gone is ignored.
     unsigned pageGeneration_ = 0;
+    static constexpr qint64 kRecoveryPauseMs = 5000;
+    QElapsedTimer lastRecovery_;
+    // Cut before the page is deleted: the renderer it ends is no reason to load a page.
+    QMetaObject::Connection rendererWatch_;
     nlohmann::ordered_json pending_ = nlohmann::ordered_json::array();
 };
 
