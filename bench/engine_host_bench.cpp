@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "VirtualOnlyPorts.h"
 #include "config/ConfigJson.h"
 #include "config/ConfigStorage.h"
 #include "engine/EngineTimer.h"
@@ -49,24 +50,9 @@ public:
     std::atomic<uint8_t> watchedStatus{kPadOutputStatus};
 };
 
-class BenchInput : public MidiInputPort {
-public:
-    using MidiInputPort::MidiInputPort;
-};
-
-class BenchPorts : public MidiPortSystem {
+class BenchPorts : public padchorus::test::VirtualOnlyPorts {
 public:
     const char* apiName() const override { return "bench"; }
-    std::vector<MidiPortInfo> listInputs() override { return {}; }
-    std::vector<MidiPortInfo> listOutputs() override { return {}; }
-    std::unique_ptr<MidiInputPort> openInput(const MidiPortInfo&, MidiInputReceiver&) override {
-        return nullptr;
-    }
-    std::unique_ptr<MidiOutputPort> openOutput(const MidiPortInfo&) override { return nullptr; }
-    std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
-                                                      MidiInputReceiver&) override {
-        return std::make_unique<BenchInput>(name);
-    }
     std::unique_ptr<MidiOutputPort> createVirtualOutput(const std::string&) override {
         auto out = std::make_unique<TimedOutput>();
         output = out.get();
@@ -99,7 +85,7 @@ void padLatency(benchmark::State& state) {
     MidiEngine engine(std::move(ports));
     engine.setEarlyWakeUpEnabled(state.range(0) != 0);
     engine.start();
-    const BenchInput port("PadChorus");
+    const MidiInputPort port("PadChorus");
     for (uint8_t note : {60, 64, 67}) sendFromVirtualInput(engine, port, {0x90, note, 100});
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
 
@@ -254,7 +240,7 @@ double longestSwapUs(MidiEngine& engine, const std::string& text) {
 
 void playPassthroughNotes(MidiEngine& engine, TimedOutput& output, const std::atomic<bool>& done,
                           std::vector<double>& latenciesUs) {
-    const BenchInput port("PadChorus");
+    const MidiInputPort port("PadChorus");
     for (int hit = 0; !done; ++hit) {
         output.sentAt = 0;
         const int64_t entry = Clock::now().time_since_epoch().count();

@@ -23,10 +23,15 @@ const char* const kPendingBytes = "padchorusPendingBytes";
 // earlier ones.
 constexpr int kMaxRememberedPeers = 1024;
 
-QByteArray bridgeScript() {
-    QFile file(QStringLiteral(":/padchorus-remote/remote-bridge.js"));
+QByteArray resourceBytes(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return {};
     return file.readAll();
+}
+
+QByteArray bridgeScript() {
+    return resourceBytes(QStringLiteral(":/padchorus/page-backend.js")) +
+           resourceBytes(QStringLiteral(":/padchorus-remote/remote-bridge.js"));
 }
 
 // The page stays the document the window shows; only the bridge script is put before the

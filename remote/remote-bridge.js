@@ -10,24 +10,11 @@
   'use strict';
   if (window.__JUCE__ && window.__JUCE__.backend) return;
 
-  const listeners = new Map();
   const waiting = [];
   const maxWaiting = 100;
   let socket = null;
   let retryDelay = 500;
   let banner = null;
-
-  function deliver(name, payload) {
-    const list = listeners.get(name);
-    if (!list) return;
-    for (const handler of list.slice()) {
-      try {
-        handler(payload);
-      } catch (error) {
-        console.error(error);
-      }
-    }
-  }
 
   function send(message) {
     const text = JSON.stringify(message);
@@ -142,25 +129,10 @@
     });
   }
 
-  window.__JUCE__ = {
-    backend: {
-      addEventListener(name, handler) {
-        if (!listeners.has(name)) listeners.set(name, []);
-        listeners.get(name).push(handler);
-        return [name, handler];
-      },
-      removeEventListener(token) {
-        const list = (token && listeners.get(token[0])) || [];
-        const at = list.indexOf(token[1]);
-        if (at >= 0) list.splice(at, 1);
-      },
-      emitEvent(name, payload) {
-        const request = String(name);
-        const body = payload && typeof payload === 'object' ? payload : {};
-        if (!handleLocally(request, body)) send({ request, payload: body });
-      },
-    },
-  };
+  const deliver = window.__padchorusInstallBackend((request, payload) => {
+    const body = payload && typeof payload === 'object' ? payload : {};
+    if (!handleLocally(request, body)) send({ request, payload: body });
+  });
 
   connect();
 })();

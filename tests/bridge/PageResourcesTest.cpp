@@ -39,7 +39,7 @@ TEST(PageResources, onlyTheExactPathsAreKnown) {
     for (const char* path :
          {"/Config.html", "/CONFIG.HTML", "/Icon.png", "/config.html/", "config.html", "",
           "/index.html", "/../config.html", "/config.html?x=1", "//config.html", "/web/config.html",
-          "/bridge-shim.js", "/qtwebchannel/qwebchannel.js"}) {
+          "/bridge-shim.js", "/page-backend.js", "/qtwebchannel/qwebchannel.js"}) {
         EXPECT_FALSE(serveResource(QString::fromLatin1(path)).has_value()) << path;
     }
 }

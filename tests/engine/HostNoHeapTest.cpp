@@ -6,6 +6,7 @@
 
 #include "AllocationCounter.h"
 #include "ManualTimer.h"
+#include "VirtualOnlyPorts.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus::test {
@@ -20,25 +21,10 @@ private:
     std::atomic<long>& sends_;
 };
 
-class SilentInput : public MidiInputPort {
-public:
-    using MidiInputPort::MidiInputPort;
-};
-
-// Only the program's own virtual ports; sends are counted, not stored.
-class SilentPorts : public MidiPortSystem {
+// Sends are counted, not stored.
+class SilentPorts : public VirtualOnlyPorts {
 public:
     const char* apiName() const override { return "silent"; }
-    std::vector<MidiPortInfo> listInputs() override { return {}; }
-    std::vector<MidiPortInfo> listOutputs() override { return {}; }
-    std::unique_ptr<MidiInputPort> openInput(const MidiPortInfo&, MidiInputReceiver&) override {
-        return nullptr;
-    }
-    std::unique_ptr<MidiOutputPort> openOutput(const MidiPortInfo&) override { return nullptr; }
-    std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
-                                                      MidiInputReceiver&) override {
-        return std::make_unique<SilentInput>(name);
-    }
     std::unique_ptr<MidiOutputPort> createVirtualOutput(const std::string&) override {
         return std::make_unique<SilentOutput>(sends);
     }
@@ -57,8 +43,8 @@ TEST(HostNoHeap, inputAndTicksAllocateNothingWithEveryReportInstalledAndWanted) 
     engine.setOnDeviceChange([] {});
     engine.setMidiTraceEnabled(true);
 
-    const SilentInput own("PadChorus");
-    const SilentInput keyboard("Some Keyboard With A Rather Long Port Name That Goes On And On");
+    const MidiInputPort own("PadChorus");
+    const MidiInputPort keyboard("Some Keyboard With A Rather Long Port Name That Goes On And On");
     const uint8_t chord[][3] = {{0x90, 60, 100}, {0x90, 64, 100}, {0x90, 67, 100}};
     const uint8_t messages[][3] = {{0x99, 42, 100}, {0xB9, 7, 90},  {0xD9, 40, 0},
                                    {0x89, 42, 0},   {0xA9, 42, 30}, {0x90, 72, 100}};

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "VirtualOnlyPorts.h"
 #include "engine/MidiPorts.h"
 
 namespace padchorus::test {
@@ -32,7 +33,7 @@ inline bool waitFor(const std::function<bool()>& condition, int timeoutMs = 5000
 // A port system with only the virtual ports. It writes one shared log: the lifecycle events
 // the test adds and what happens to the ports ("output opened", each message sent as hex,
 // "output closed"), so the order of start-up and shutdown can be read off it.
-class RecordingPorts : public MidiPortSystem {
+class RecordingPorts : public VirtualOnlyPorts {
 public:
     struct Log {
         std::mutex mutex;
@@ -50,16 +51,6 @@ public:
     explicit RecordingPorts(std::shared_ptr<Log> log) : log_(std::move(log)) {}
 
     const char* apiName() const override { return "recording"; }
-    std::vector<MidiPortInfo> listInputs() override { return {}; }
-    std::vector<MidiPortInfo> listOutputs() override { return {}; }
-    std::unique_ptr<MidiInputPort> openInput(const MidiPortInfo&, MidiInputReceiver&) override {
-        return nullptr;
-    }
-    std::unique_ptr<MidiOutputPort> openOutput(const MidiPortInfo&) override { return nullptr; }
-    std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
-                                                      MidiInputReceiver&) override {
-        return std::make_unique<MidiInputPort>(name);
-    }
     std::unique_ptr<MidiOutputPort> createVirtualOutput(const std::string&) override {
         log_->add("output opened");
         return std::make_unique<Output>(log_);

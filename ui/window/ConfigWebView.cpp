@@ -110,6 +110,7 @@ void ConfigWindow::WebView::installBridgeScript() {
     script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     script.setSourceCode(resourceText(QStringLiteral(":/qtwebchannel/qwebchannel.js")) +
+                         resourceText(QStringLiteral(":/padchorus/page-backend.js")) +
                          resourceText(QStringLiteral(":/padchorus/bridge-shim.js")));
     page()->scripts().insert(script);
 }
