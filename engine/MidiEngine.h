@@ -177,6 +177,7 @@ private:
     void traceMessage(const IncomingMessage& message, const char* portName);
     void tick();
     void wakeTimerFor(const IncomingMessage& message);
+    void wakeIdleTimerForLaterWork();
 
     // Reports (MidiEngineReports.cpp): delivery on the message thread.
     void deliverReport(const Report& report);
@@ -225,9 +226,9 @@ private:
 
     bool running_ = false;
     std::atomic<bool> earlyWakeUp_{true};
-    // Timer thread only: the last tick left nothing to time, so the timer may sleep until
-    // the next message wakes it. Only with early wake-up, which is what ends that sleep.
-    bool idleAfterTick_ = false;
+    // Written by the timer's ticks: the last tick left nothing to time, so the timer may sleep
+    // until the next message wakes it. Only with early wake-up, which is what ends that sleep.
+    std::atomic<bool> idleAfterTick_{false};
 };
 
 }  // namespace padchorus

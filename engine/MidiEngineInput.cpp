@@ -49,11 +49,12 @@ bool MidiEngine::tryHandleIncomingMidiMessage(const MidiInputPort& source, const
         // Messages deferred earlier go first, so a note-off never overtakes its note-on. The
         // core's tick is timed by millis(), so running it here only sends what is already due,
         // but sends it from this thread: a JACK output carries it in the cycle of the input.
-        // Having ticked, the timer is not woken: its extra tick would find nothing due and
-        // would hold the lock the next message of this cycle wants.
         drainDeferredMessages();
         handleLocked(message, source.name().c_str());
-        if (reachesCore(message.kind)) state_.tick();
+        if (reachesCore(message.kind)) {
+            state_.tick();
+            wakeIdleTimerForLaterWork();
+        }
         return true;
     }
     DeferredMessage deferred;
@@ -70,6 +71,13 @@ bool MidiEngine::tryHandleIncomingMidiMessage(const MidiInputPort& source, const
 void MidiEngine::drainDeferredMessages() {
     DeferredMessage deferred;
     while (deferred_.pop(deferred)) handleLocked(deferred.message, deferred.port);
+}
+
+// Having ticked in place, the timer is woken only when it sleeps while the core now has work
+// for later (a strum's further steps, a note's timed end). Waking it otherwise would find
+// nothing due and hold the lock the next message of the same JACK cycle wants.
+void MidiEngine::wakeIdleTimerForLaterWork() {
+    if (idleAfterTick_.load(std::memory_order_relaxed) && state_.needsTick()) timer_->wakeUp();
 }
 
 // The tick runs now rather than up to 1 ms later; it is timed by millis(), so an extra tick

@@ -216,5 +216,29 @@ TEST_F(MidiEngineReports, aMessageThatCannotTakeTheLockAtOnceIsHandledByTheNextT
     EXPECT_EQ(padHits_, (std::vector<std::pair<int, int>>{{1, 1}}));
 }
 
+// A JACK callback handles its input at once and runs the due step itself. The timer, asleep
+// while nothing was due, must be woken when that input leaves steps for later (a strum), and
+// only then: a woken timer with nothing to do would hold the lock the next input wants.
+TEST_F(MidiEngineReports, anInputHandledAtOnceWakesTheSleepingTimerOnlyForWorkLeftForLater) {
+    FakeMidiPorts::Input* input = ports_->openInputFor(virtualKey());
+    const auto handleAtOnce = [&](std::initializer_list<uint8_t> bytes) {
+        const std::vector<uint8_t> message(bytes);
+        ASSERT_TRUE(engine_->tryHandleIncomingMidiMessage(*input, message.data(), message.size()));
+    };
+    for (uint8_t note : {60, 64, 67}) handleAtOnce({0x90, note, 100});
+    timer_->tick();
+    const int asleep = timer_->wakeUps();
+
+    handleAtOnce({0xBF, 7, 100});
+    EXPECT_EQ(timer_->wakeUps(), asleep) << "a controller no transformer takes leaves nothing";
+    handleAtOnce({0x99, 36, 100});
+    EXPECT_GT(timer_->wakeUps(), asleep) << "a strum's further steps need the timer";
+
+    timer_->tick();
+    const int awake = timer_->wakeUps();
+    handleAtOnce({0x99, 36, 100});
+    EXPECT_EQ(timer_->wakeUps(), awake) << "a timer already stepping is left alone";
+}
+
 }  // namespace
 }  // namespace padchorus::test
