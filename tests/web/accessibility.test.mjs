@@ -5,7 +5,7 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { createRequire } from 'node:module';
 import { startHarness, readFixture } from './harness.mjs';
-import { RICH_DEVICES, RICH_PRESETS, fillTrace, richConfig } from './rich-setup.mjs';
+import { RICH_DEVICES, openPanelContents, richConfig } from './rich-setup.mjs';
 
 const AXE = createRequire(import.meta.url).resolve('axe-core/axe.min.js');
 const THEMES = ['dark', 'light', 'hc'];
@@ -14,24 +14,6 @@ const TABS = ['transformers', 'routing', 'dashboard', 'maps', 'presets', 'looper
 let h;
 before(async () => { h = await startHarness(); });
 after(() => h.stop());
-
-async function openEverything(ed, tab) {
-  const page = ed.page;
-  if (tab === 'transformers') {
-    await page.click('#chordEntryCard .ce-head');
-    const count = await page.locator('#transformerList .tcard').count();
-    for (let i = 0; i < count; i++) await ed.openCard(i);
-    await page.$$eval('details.advanced', (all) => all.forEach((d) => { d.open = true; }));
-  } else if (tab === 'maps') {
-    const user = page.locator('.map-line', { hasText: 'My Kit' });
-    if (await user.count()) await user.click();
-  } else if (tab === 'presets') {
-    await ed.fire('padchorus-presets', { presets: JSON.stringify(RICH_PRESETS) });
-  } else if (tab === 'trace') {
-    await fillTrace(ed);
-    await page.click('#traceFilterBtn');
-  }
-}
 
 async function seriousViolations(page) {
   await page.addScriptTag({ path: AXE });
@@ -56,7 +38,7 @@ for (const setup of SETUPS) {
       for (const tab of TABS) {
         const ed = await setup.open(theme);
         await ed.tab(tab);
-        await openEverything(ed, tab);
+        await openPanelContents(ed, tab, { every: true });
         for (const v of await seriousViolations(ed.page)) found.push(`[${tab}] ${v}`);
         assert.deepEqual(ed.pageErrors, []);
         await ed.close();

@@ -55,6 +55,27 @@ export async function fillTrace(ed, records = richTrace()) {
   }, records);
 }
 
+// Opens on a panel what a musician would open there. With every: true, every
+// card, every advanced section and the trace filter too, so a check sees all
+// of them; without it, the first three cards.
+export async function openPanelContents(ed, tab, { every = false } = {}) {
+  const page = ed.page;
+  if (tab === 'transformers') {
+    await page.click('#chordEntryCard .ce-head');
+    const count = await page.locator('#transformerList .tcard').count();
+    for (let i = 0; i < (every ? count : Math.min(3, count)); i++) await ed.openCard(i);
+    if (every) await page.$$eval('details.advanced', (all) => all.forEach((d) => { d.open = true; }));
+  } else if (tab === 'maps') {
+    const user = page.locator('.map-line', { hasText: 'My Kit' });
+    if (await user.count()) await user.click();
+  } else if (tab === 'presets') {
+    await ed.fire('padchorus-presets', { presets: JSON.stringify(RICH_PRESETS) });
+  } else if (tab === 'trace') {
+    await fillTrace(ed);
+    if (every) await page.click('#traceFilterBtn');
+  }
+}
+
 export async function openRich(h, options = {}) {
   const ed = await h.open({ config: await richConfig(), devices: RICH_DEVICES, ...options });
   return ed;

@@ -5,26 +5,11 @@ import path from 'node:path';
 import { mkdir } from 'node:fs/promises';
 import { fileURLToPath } from 'node:url';
 import { startHarness, readFixture } from './harness.mjs';
-import { RICH_DEVICES, RICH_PRESETS, fillTrace, richConfig } from './rich-setup.mjs';
+import { RICH_DEVICES, openPanelContents, richConfig } from './rich-setup.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const outDir = path.resolve(process.argv[2] || path.join(here, 'screenshots'));
 const TABS = ['transformers', 'routing', 'dashboard', 'maps', 'presets', 'looper', 'trace', 'about'];
-
-async function openEverything(ed, tab) {
-  const page = ed.page;
-  if (tab === 'transformers') {
-    await page.click('#chordEntryCard .ce-head');
-    for (let i = 0; i < Math.min(3, await page.locator('#transformerList .tcard').count()); i++) await ed.openCard(i);
-  } else if (tab === 'maps') {
-    const user = page.locator('.map-line', { hasText: 'My Kit' });
-    if (await user.count()) await user.click();
-  } else if (tab === 'presets') {
-    await ed.fire('padchorus-presets', { presets: JSON.stringify(RICH_PRESETS) });
-  } else if (tab === 'trace') {
-    await fillTrace(ed);
-  }
-}
 
 await mkdir(outDir, { recursive: true });
 const h = await startHarness();
@@ -37,7 +22,7 @@ try {
           : { theme, config: await readFixture('default-config.json') };
         const ed = await h.open({ ...options, viewport: { width: 1300, height: 900 } });
         await ed.tab(tab);
-        await openEverything(ed, tab);
+        await openPanelContents(ed, tab);
         await ed.page.screenshot({ path: path.join(outDir, `${tab}-${theme}-${setup}.png`) });
         await ed.close();
       }
