@@ -177,7 +177,7 @@ private:
     void traceMessage(const IncomingMessage& message, const char* portName);
     void tick();
     void wakeTimerFor(const IncomingMessage& message);
-    void wakeIdleTimerForLaterWork();
+    bool idleTimerHasWorkForLater() const;
 
     // Reports (MidiEngineReports.cpp): delivery on the message thread.
     void deliverReport(const Report& report);

@@ -51,10 +51,12 @@ bool MidiEngine::tryHandleIncomingMidiMessage(const MidiInputPort& source, const
         // but sends it from this thread: a JACK output carries it in the cycle of the input.
         drainDeferredMessages();
         handleLocked(message, source.name().c_str());
-        if (reachesCore(message.kind)) {
-            state_.tick();
-            wakeIdleTimerForLaterWork();
-        }
+        if (!reachesCore(message.kind)) return true;
+        state_.tick();
+        const bool timerWanted = idleTimerHasWorkForLater();
+        // Woken while the lock is still held, the timer would only block on it.
+        guard.unlock();
+        if (timerWanted) timer_->wakeUp();
         return true;
     }
     DeferredMessage deferred;
@@ -76,8 +78,8 @@ void MidiEngine::drainDeferredMessages() {
 // Having ticked in place, the timer is woken only when it sleeps while the core now has work
 // for later (a strum's further steps, a note's timed end). Waking it otherwise would find
 // nothing due and hold the lock the next message of the same JACK cycle wants.
-void MidiEngine::wakeIdleTimerForLaterWork() {
-    if (idleAfterTick_.load(std::memory_order_relaxed) && state_.needsTick()) timer_->wakeUp();
+bool MidiEngine::idleTimerHasWorkForLater() const {
+    return idleAfterTick_.load(std::memory_order_relaxed) && state_.needsTick();
 }
 
 // The tick runs now rather than up to 1 ms later; it is timed by millis(), so an extra tick
