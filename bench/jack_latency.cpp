@@ -6,7 +6,9 @@
 // client, so even a direct connection takes one cycle; a processor that answers in the cycle it
 // got the note adds nothing to that.
 //
-//   jack_latency --notes 2000 [--qmidiarp] [--padchorus]
+//   jack_latency --notes 2000 [--qmidiarp] [--padchorus] [--settle SECONDS]
+// --settle waits that long after connecting before the first send, so that graph changes made
+// meanwhile (scripts/jack-latency-bench --bench-links-only) cost no note.
 // Run it with JACK_DEFAULT_SERVER naming a running server; scripts/jack-latency-bench starts
 // everything. Prints median, p90 and p99 per path, lost and doubled notes and xruns.
 //
@@ -102,6 +104,7 @@ struct Meter {
     std::atomic<long> sends{0};
     std::atomic<long> xruns{0};
     std::atomic<bool> chordPending{false};
+    std::atomic<bool> started{false};
     uint32_t cycle = 0;
     int nextPath = 0;
     uint32_t random = 12345;
@@ -260,6 +263,7 @@ int process(jack_nframes_t frames, void* self) {
         outBuffers[path] = jack_port_get_buffer(meter.out[path], frames);
         jack_midi_clear_buffer(outBuffers[path]);
     }
+    if (!meter.started.load(std::memory_order_acquire)) return 0;
     if (meter.chordPending.exchange(false) && meter.enabled[kPathPadChorus]) {
         for (uint8_t note : kChord) writeMessage(outBuffers[kPathPadChorus], 0, 0x90, note, 100);
         meter.cycle = 0;
@@ -362,6 +366,7 @@ void report(const Meter& meter, double sampleRate) {
 int main(int argc, char** argv) {
     Meter meter;
     meter.notesPerPath = 2000;
+    int settleSeconds = 0;
     meter.enabled[kPathDirect] = true;
     for (int index = 1; index < argc; ++index) {
         const std::string option = argv[index];
@@ -371,8 +376,12 @@ int main(int argc, char** argv) {
             meter.enabled[kPathQmidiarp] = true;
         } else if (option == "--padchorus") {
             meter.enabled[kPathPadChorus] = true;
+        } else if (option == "--settle" && index + 1 < argc) {
+            settleSeconds = std::atoi(argv[++index]);
         } else {
-            std::fprintf(stderr, "usage: jack_latency [--notes N] [--qmidiarp] [--padchorus]\n");
+            std::fprintf(stderr,
+                         "usage: jack_latency [--notes N] [--qmidiarp] [--padchorus] "
+                         "[--settle SECONDS]\n");
             return 2;
         }
     }
@@ -398,8 +407,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "jack_latency: cannot connect the paths\n");
         return 1;
     }
+    std::this_thread::sleep_for(std::chrono::seconds(std::max(settleSeconds, 0)));
     // The chord goes out once the paths are connected; the pads play its tones.
     meter.chordPending = true;
+    meter.started.store(true, std::memory_order_release);
     while (meter.sends.load() < meter.notesInAll) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
