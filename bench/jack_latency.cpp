@@ -103,8 +103,9 @@ struct Meter {
     long notesInAll = 0;
     std::atomic<long> sends{0};
     std::atomic<long> xruns{0};
-    std::atomic<bool> chordPending{false};
-    std::atomic<bool> started{false};
+    // Set once the paths are connected (and settled); the first cycle after it plays the chord.
+    std::atomic<bool> startWanted{false};
+    bool started = false;
     uint32_t cycle = 0;
     int nextPath = 0;
     uint32_t random = 12345;
@@ -263,10 +264,14 @@ int process(jack_nframes_t frames, void* self) {
         outBuffers[path] = jack_port_get_buffer(meter.out[path], frames);
         jack_midi_clear_buffer(outBuffers[path]);
     }
-    if (!meter.started.load(std::memory_order_acquire)) return 0;
-    if (meter.chordPending.exchange(false) && meter.enabled[kPathPadChorus]) {
-        for (uint8_t note : kChord) writeMessage(outBuffers[kPathPadChorus], 0, 0x90, note, 100);
+    if (!meter.started) {
+        if (!meter.startWanted.load(std::memory_order_acquire)) return 0;
+        meter.started = true;
         meter.cycle = 0;
+        if (meter.enabled[kPathPadChorus]) {
+            for (uint8_t note : kChord)
+                writeMessage(outBuffers[kPathPadChorus], 0, 0x90, note, 100);
+        }
         return 0;
     }
     if (++meter.cycle % kCyclesBetweenSends != 0) return 0;
@@ -409,8 +414,7 @@ int main(int argc, char** argv) {
     }
     std::this_thread::sleep_for(std::chrono::seconds(std::max(settleSeconds, 0)));
     // The chord goes out once the paths are connected; the pads play its tones.
-    meter.chordPending = true;
-    meter.started.store(true, std::memory_order_release);
+    meter.startWanted.store(true, std::memory_order_release);
     while (meter.sends.load() < meter.notesInAll) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
