@@ -62,7 +62,9 @@ public:
             pid_ = -1;
             return false;
         }
-        return eventually(&jackServerAnswers, 5000);
+        // A loaded machine (the other suites run beside this one) can take jackd several
+        // seconds to answer.
+        return eventually(&jackServerAnswers, 30000);
     }
 
     void stop(int signal) {
