@@ -6,8 +6,11 @@
 
 #include <QCoreApplication>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
@@ -38,9 +41,12 @@ bool eventually(const std::function<bool()>& pred, int timeoutMs) {
 
 // A JACK server of this test's own with the dummy driver, which the test stops and starts;
 // JACK_DEFAULT_SERVER points at it while the test runs. Only the started process is signalled.
+// Its output is kept to say why it did not start.
 class PrivateJackServer {
 public:
-    PrivateJackServer() : name_("padchorus-restart-" + std::to_string(getpid())) {
+    PrivateJackServer()
+        : name_("padchorus-restart-" + std::to_string(getpid())),
+          log_(::testing::TempDir() + name_ + ".log") {
         if (const char* previous = std::getenv("JACK_DEFAULT_SERVER")) previous_ = previous;
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
     }
@@ -52,19 +58,23 @@ public:
         } else {
             setenv("JACK_DEFAULT_SERVER", previous_.c_str(), 1);
         }
+        std::remove(log_.c_str());
     }
 
-    bool start() {
+    ::testing::AssertionResult start() {
         const std::string command =
-            "exec jackd -n " + name_ + " -d dummy -r 48000 -p 256 >/dev/null 2>&1";
+            "exec jackd -n " + name_ + " -d dummy -r 48000 -p 256 >" + log_ + " 2>&1";
         const char* argv[] = {"sh", "-c", command.c_str(), nullptr};
         if (posix_spawnp(&pid_, "sh", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
             pid_ = -1;
-            return false;
+            return ::testing::AssertionFailure() << "jackd could not be spawned";
         }
         // A loaded machine (the other suites run beside this one) can take jackd several
         // seconds to answer.
-        return eventually(&jackServerAnswers, 30000);
+        if (eventually([this] { return jackServerAnswers() || hasExited(); }, 30000) && pid_ > 0) {
+            return ::testing::AssertionSuccess();
+        }
+        return ::testing::AssertionFailure() << "jackd did not answer; it printed:\n" << output();
     }
 
     void stop(int signal) {
@@ -75,7 +85,19 @@ public:
     }
 
 private:
+    bool hasExited() {
+        if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
+        pid_ = -1;
+        return true;
+    }
+
+    std::string output() const {
+        std::ifstream in(log_);
+        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    }
+
     std::string name_;
+    std::string log_;
     std::string previous_;
     pid_t pid_ = -1;
 };
