@@ -89,6 +89,45 @@ void JackClient::disconnect() {
     for (Slot& slot : slots_) slot.port = nullptr;
 }
 
+bool JackClient::reopen() {
+    const std::vector<std::vector<std::string>> links = currentLinks();
+    disconnect();
+    if (!connect()) return false;
+    restoreLinks(links);
+    return true;
+}
+
+// Per slot, the full names of the ports it is connected to.
+std::vector<std::vector<std::string>> JackClient::currentLinks() const {
+    std::vector<std::vector<std::string>> links(kMaxPorts);
+    if (client_ == nullptr || lost_) return links;
+    for (int index = 0; index < kMaxPorts; ++index) {
+        const Slot& slot = slots_[index];
+        if (!slot.used || slot.port == nullptr) continue;
+        const char** names = jack_port_get_all_connections(client_, slot.port);
+        if (names == nullptr) continue;
+        for (const char** name = names; *name != nullptr; ++name) links[index].emplace_back(*name);
+        jack_free(names);
+    }
+    return links;
+}
+
+// A port that went away in between is simply not linked again.
+void JackClient::restoreLinks(const std::vector<std::vector<std::string>>& links) {
+    for (int index = 0; index < kMaxPorts; ++index) {
+        const Slot& slot = slots_[index];
+        if (!slot.used || slot.port == nullptr) continue;
+        const char* ours = jack_port_name(slot.port);
+        for (const std::string& peer : links[index]) {
+            if (slot.input) {
+                jack_connect(client_, peer.c_str(), ours);
+            } else {
+                jack_connect(client_, ours, peer.c_str());
+            }
+        }
+    }
+}
+
 void JackClient::installCallbacks() {
     jack_set_process_callback(client_, &JackClient::process, this);
     jack_set_port_registration_callback(client_, &JackClient::onPortRegistered, this);
@@ -116,6 +155,16 @@ bool JackClient::isOwnPort(const std::string& fullName) const {
 int JackClient::processPriority() const {
     if (client_ == nullptr || !jack_is_realtime(client_)) return -1;
     return jack_client_real_time_priority(client_);
+}
+
+jack_nframes_t JackClient::serverCycleFrame() const {
+    if (client_ == nullptr || lost_) return 0;
+    return jack_last_frame_time(client_);
+}
+
+jack_nframes_t JackClient::sampleRate() const {
+    if (client_ == nullptr || lost_) return 0;
+    return jack_get_sample_rate(client_);
 }
 
 int JackClient::allocateSlot(bool input, const std::string& shortName, const std::string& peer) {

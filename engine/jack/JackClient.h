@@ -38,8 +38,11 @@ public:
     // Opens the client and activates it, registering again every port that is still held.
     // False when no server answers.
     bool connect();
-    // Closes the client after the server went away; held ports stay and come back on connect().
+    // Closes the client; held ports stay and come back on connect().
     void disconnect();
+    // Closes the client and opens it again with the same ports and links, the ones other
+    // programs made to our ports included. False when the server does not take it back.
+    bool reopen();
     bool connected() const { return client_ != nullptr; }
     // Any thread: the server shut the client down since the last connect().
     bool lost() const { return lost_.load(); }
@@ -50,6 +53,12 @@ public:
     bool isOwnPort(const std::string& fullName) const;
     // The real-time priority of this client's process thread; -1 when it runs without one.
     int processPriority() const;
+    // How many process callbacks have started since this object was made.
+    uint64_t cyclesRun() const { return cyclesStarted_.load(); }
+    // The frame time at which the server's current cycle began, and the server's frames per
+    // second; both 0 without a server.
+    jack_nframes_t serverCycleFrame() const;
+    jack_nframes_t sampleRate() const;
 
     // A port of our client named shortName, connected to peer unless peer is empty. Input
     // events go to receiver with source as their origin. kNoSlot when JACK refuses, or when
@@ -100,6 +109,8 @@ private:
     int open(bool input, const std::string& shortName, const std::string& peer,
              const MidiInputPort* source, MidiInputReceiver* receiver);
     bool linkPeer(Slot& slot);
+    std::vector<std::vector<std::string>> currentLinks() const;
+    void restoreLinks(const std::vector<std::vector<std::string>>& links);
     void waitForRunningCycle();
     void waitUntilSent(const Slot& slot);
     void installCallbacks();

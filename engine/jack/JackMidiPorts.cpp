@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "CycleWatchdog.h"
 #include "JackClient.h"
 
 namespace padchorus {
@@ -21,6 +22,8 @@ constexpr const char* kLinkInputPrefix = "in from ";
 constexpr const char* kLinkOutputPrefix = "out to ";
 constexpr int kHealthCheckMs = 250;
 constexpr int kReconnectEveryChecks = 4;
+// A second without a cycle of ours while the server runs is far beyond any xrun.
+constexpr jack_nframes_t kStallSeconds = 1;
 // Without a server to ask, the lowest real-time priority stays below any of its threads.
 constexpr int kLowestRealtimePriority = 1;
 
@@ -165,16 +168,35 @@ private:
                          "until it is back.\n");
             checkGraph();
         }
-        if (client_.connected() || ++checksSinceAttempt_ < kReconnectEveryChecks) return;
+        if (client_.connected()) {
+            reopenIfStalled();
+            return;
+        }
+        if (++checksSinceAttempt_ < kReconnectEveryChecks) return;
         checksSinceAttempt_ = 0;
         if (!client_.connect()) return;
+        watchdog_.reset();
         std::fprintf(stderr, "PadChorus: connected to the JACK server.\n");
+        checkGraph();
+    }
+
+    void reopenIfStalled() {
+        const jack_nframes_t stallFrames = client_.sampleRate() * kStallSeconds;
+        if (stallFrames == 0 ||
+            !watchdog_.stalled(client_.cyclesRun(), client_.serverCycleFrame(), stallFrames))
+            return;
+        std::fprintf(stderr,
+                     "PadChorus: the JACK server stopped running this program; opening its "
+                     "client again.\n");
+        client_.reopen();
+        watchdog_.reset();
         checkGraph();
     }
 
     QObject context_;
     QTimer healthTimer_;
     JackClient client_;
+    CycleWatchdog watchdog_;
     std::atomic<bool> checkPending_{false};
     std::function<void()> onChange_;
     std::vector<std::string> lastSnapshot_;
