@@ -53,6 +53,10 @@ JackClient::~JackClient() {
 }
 
 bool JackClient::connect() {
+    return openClient(true);
+}
+
+bool JackClient::openClient(bool dropQueued) {
     if (client_ != nullptr) return true;
     jack_status_t status{};
     client_ = jack_client_open(clientName_.c_str(), JackNoStartServer, &status);
@@ -62,7 +66,7 @@ bool JackClient::connect() {
     for (Slot& slot : slots_) {
         if (slot.used) slot.live.store(registerPort(slot), std::memory_order_release);
     }
-    discardQueued_ = true;
+    discardQueued_ = dropQueued;
     // A cycle cut off by the lost server never ended; no cycle runs until activation.
     cyclesEnded_ = cyclesStarted_.load();
     if (jack_activate(client_) != 0) {
@@ -89,10 +93,12 @@ void JackClient::disconnect() {
     for (Slot& slot : slots_) slot.port = nullptr;
 }
 
+// The same server still plays what we sent before: what waits in the queues (note-offs of
+// notes that are sounding among it) leaves late rather than never.
 bool JackClient::reopen() {
     const std::vector<std::vector<std::string>> links = currentLinks();
     disconnect();
-    if (!connect()) return false;
+    if (!openClient(false)) return false;
     restoreLinks(links);
     return true;
 }

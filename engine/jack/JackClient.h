@@ -104,6 +104,7 @@ private:
         jack_midi_event_t event{};
     };
 
+    bool openClient(bool dropQueued);
     int allocateSlot(bool input, const std::string& shortName, const std::string& peer);
     bool registerPort(Slot& slot);
     int open(bool input, const std::string& shortName, const std::string& peer,
@@ -139,7 +140,8 @@ private:
     // Process thread: sends from inside delivery write at this frame.
     uint64_t cycle_ = 0;
     jack_nframes_t currentFrame_ = 0;
-    // Set before a fresh activation: what was queued for the lost server is not played later.
+    // Set before activating on a server that came back: what was queued for the lost one is not
+    // played later.
     std::atomic<bool> discardQueued_{false};
 };
 
