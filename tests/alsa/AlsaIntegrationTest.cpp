@@ -12,6 +12,7 @@
 #include <mutex>
 #include <thread>
 
+#include "../engine/Eventually.h"
 #include "AlsaProbe.h"
 #include "engine/MidiEngine.h"
 #include "engine/alsa/AlsaMidiPorts.h"
@@ -25,17 +26,6 @@ constexpr const char* kDeviceName = "Virtual Raw MIDI 0-0:VirMIDI 0-0";
 constexpr const char* kDeviceRaw = "/dev/snd/midiC0D0";
 constexpr const char* kVirmidiDriver = "/sys/bus/platform/drivers/snd_virmidi/";
 const snd_seq_addr_t kMidiThrough{14, 0};
-
-// Keeps the Qt event loop turning (port changes, reports) while waiting.
-bool eventually(const std::function<bool()>& pred, int timeoutMs = 3000) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-}
 
 // Waits while the message thread stays busy, so the program hears of nothing meanwhile.
 bool waitWithoutEvents(const std::function<bool()>& pred) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "Eventually.h"
 #include "JackProbe.h"
 #include "engine/MidiEngine.h"
 #include "engine/jack/JackMidiPorts.h"
@@ -16,17 +17,6 @@ namespace padchorus::test {
 namespace {
 
 using Bytes = JackProbe::Bytes;
-
-// Keeps the Qt event loop turning (device-list checks, reports) while waiting.
-bool eventually(const std::function<bool()>& pred, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return pred();
-}
 
 bool contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;

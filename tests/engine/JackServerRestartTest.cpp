@@ -15,6 +15,7 @@
 #include <string>
 #include <thread>
 
+#include "Eventually.h"
 #include "JackProbe.h"
 #include "engine/MidiEngine.h"
 #include "engine/jack/JackMidiPorts.h"
@@ -28,16 +29,6 @@ using Bytes = JackProbe::Bytes;
 
 constexpr const char* kPortsOnlyOurOwn =
     R"({"inputs":[{"name":"PadChorus","online":true}],"outputs":[{"name":"PadChorus","online":true}]})";
-
-bool eventually(const std::function<bool()>& pred, int timeoutMs) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents();
-        if (pred()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return pred();
-}
 
 // A JACK server of this test's own with the dummy driver, which the test stops and starts;
 // JACK_DEFAULT_SERVER points at it while the test runs. Only the started process is signalled.
