@@ -25,27 +25,42 @@ bool EngineCore::chordInputNote(uint8_t note, uint8_t& shifted) const {
     return true;
 }
 
-void EngineCore::holdChordKey(uint8_t note) {
-    if (chordInput_.held[note]) return;
-    chordInput_.held[note] = true;
-    ++chordInput_.heldCount;
+void EngineCore::holdChordKey(uint8_t note, uint32_t source) {
+    if (chordInput_.held[note] == 0) ++chordInput_.heldCount;
+    chordInput_.held[note] |= source;
 }
 
 bool EngineCore::recordsChordInput() const {
     return looper_ && looper_->chordLoopMode() != ChordLoopMode::OUTPUT;
 }
 
-void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity) {
+void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source) {
     uint8_t n;
     if (!chordInputNote(note, n)) return;
     ChordInputState& state = chordInput_;
     if (state.releasePending[n]) {
         state.releasePending[n] = false;
-        holdChordKey(n);
+        holdChordKey(n, source);
         if (state.debounceOpen && !state.latchOn) state.pendingMarks[n] = true;
         return;
     }
-    holdChordKey(n);
+    // The pitch is in the chord already, with its expansions, through another source's key.
+    if (state.held[n] != 0) {
+        state.held[n] |= source;
+        return;
+    }
+    // The hands have reached the next chord: the keys of the old one that went up leave it
+    // now rather than sounding together with the new key until their delay runs out. Hits
+    // that waited for this, or come later in this millisecond, play on the next tick with
+    // every key of this millisecond: the tick sends their notes no later than before.
+    endPendingReleases(now_, true);
+    state.keyArrivedBeforeTick = true;
+    holdChordKey(n, source);
+    pressNewChordKey(n, velocity);
+}
+
+void EngineCore::pressNewChordKey(uint8_t n, uint8_t velocity) {
+    ChordInputState& state = chordInput_;
     if (recordsChordInput()) looper_->recordChordOn(n, velocity);
     const bool debounce = config_->chordDebounceMs != 0;
     if (state.latchOn && state.latchedChordComplete) {
@@ -121,12 +136,17 @@ void EngineCore::changeChordDirectly(uint8_t note, uint8_t velocity) {
     chordOutputOn(note, velocity);
 }
 
-void EngineCore::chordNoteUp(uint8_t note) {
+void EngineCore::chordNoteUp(uint8_t note, uint32_t source) {
     uint8_t n;
     if (!chordInputNote(note, n)) return;
     ChordInputState& state = chordInput_;
-    if (state.held[n]) {
-        state.held[n] = false;
+    if (state.held[n] != 0) {
+        // Another source still holds the pitch, so it stays in the chord.
+        if ((state.held[n] & ~source) != 0) {
+            state.held[n] &= ~source;
+            return;
+        }
+        state.held[n] = 0;
         if (state.heldCount > 0) --state.heldCount;
     }
     if (state.heldCount == 0) {
@@ -160,17 +180,23 @@ void EngineCore::discardDebounceWindow() {
     std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
 }
 
-// The chord outlives a panic, so a key that went up inside a window the panic closes must
-// still leave the chord; otherwise its note stays with no key left to end it.
-void EngineCore::keepReleasesOfClosedWindow() {
+// A panic ends what sounds, not what the hands hold: the chord a debounce window was
+// collecting becomes the chord at once, without the chord outputs it would have started.
+// Hits waiting for a chord change are dropped, as nothing may start after a panic that no
+// later input causes.
+void EngineCore::keepChordThroughPanic() {
     ChordInputState& state = chordInput_;
-    if (!state.debounceOpen || state.latchOn) return;
-    for (int n = 0; n < kNotes; ++n) {
-        const uint8_t note = static_cast<uint8_t>(n);
-        if (state.pendingNoteOff[n] && !state.held[n] && chord_->contains(note)) {
-            scheduleKeyRelease(note);
-        }
-    }
+    state.waitingHitCount = 0;
+    if (!state.debounceOpen) return;
+    state.debounceOpen = false;
+    std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));
+    std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
+    chord_->replace(state.pendingMarks);
+    std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
+    if (!state.latchOn) return;
+    forgetAllExpansionNotes();
+    state.latchedChordComplete = state.heldCount == 0;
+    if (state.latchedChordComplete) state.typeAtCompletion = chordTypes_.currentType;
 }
 
 void EngineCore::releaseInWindow(uint8_t note) {
@@ -243,14 +269,24 @@ void EngineCore::scheduleKeyRelease(uint8_t note) {
     chordInput_.keyUpTime[note] = now_;
 }
 
-// Keys that went up together leave the chord together and the root is named once for what
-// remains, so that a released C major never announces E and G as passing roots.
+// Runs before the tick sends the note-on queue, so a hit that waited for the chord to settle
+// goes out in the same tick in which it stops waiting.
 void EngineCore::serviceReleaseDelay(uint32_t now) {
+    endPendingReleases(now, false);
+    chordInput_.keyArrivedBeforeTick = false;
+    playHitsIfChordSettled();
+}
+
+// Keys that went up together leave the chord together and the root is named once for what
+// remains, so that a released C major never announces E and G as passing roots. `all` ends
+// every pending release, due or not.
+void EngineCore::endPendingReleases(uint32_t now, bool all) {
     ChordInputState& state = chordInput_;
     bool removed[kNotes] = {};
     bool anyRemoved = false;
     for (int n = 0; n < kNotes; ++n) {
-        if (!state.releasePending[n] || !passed(now, state.keyUpTime[n], kChordKeyReleaseDelayMs)) {
+        if (!state.releasePending[n] ||
+            (!all && !passed(now, state.keyUpTime[n], kChordKeyReleaseDelayMs))) {
             continue;
         }
         state.releasePending[n] = false;

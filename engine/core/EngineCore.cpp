@@ -75,8 +75,7 @@ uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
 void EngineCore::panic() {
     if (!config_) return;
     now_ = output_->millis();
-    keepReleasesOfClosedWindow();
-    discardDebounceWindow();
+    keepChordThroughPanic();
     silenceDevice(nullptr);
     silenceNamedOutputs();
     stopAllBassVoices();

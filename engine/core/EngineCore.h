@@ -72,8 +72,12 @@ public:
     bool needsTick() const;
 
     // Chord input, reached through the routing and the looper.
-    void chordNoteDown(uint8_t note, uint8_t velocity);
-    void chordNoteUp(uint8_t note);
+    // `source` is the holder's bit (chordDeviceSource, splitKeyboardSource).
+    void chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source);
+    void chordNoteUp(uint8_t note, uint32_t source);
+    // A pad hit from the routing: it waits while the keys of the old chord are going up.
+    void playPadHit(const PadConfig& pad, const ControllerConfig& controller, uint8_t sourceNote,
+                    uint8_t sourceChannel, uint8_t velocity);
     void transposeKeyDown(uint8_t note);
     void transposeKeyUp(uint8_t note);
     void latchController(uint8_t value);
@@ -171,7 +175,15 @@ private:
     void serviceDebounceWindow(uint32_t now);
     // ---- chord input: helpers ----
     bool chordInputNote(uint8_t note, uint8_t& shifted) const;
-    void holdChordKey(uint8_t note);
+    void holdChordKey(uint8_t note, uint32_t source);
+    void pressNewChordKey(uint8_t note, uint8_t velocity);
+    void endPendingReleases(uint32_t now, bool all);
+    bool chordChangeUnderway() const;
+    bool holdHitForChordChange(const PadConfig& pad, const ControllerConfig& controller,
+                               uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity);
+    bool releaseWaitingHit(int controllerIndex, uint8_t sourceChannel, uint8_t sourceNote);
+    void playHitsIfChordSettled();
+    void playWaitingHit(const WaitingHit& hit);
     bool recordsChordInput() const;
     bool keepLatchedChord(uint8_t note);
     void startNewLatchedChord();
@@ -182,7 +194,7 @@ private:
     void releaseExpansionsInWindow(uint8_t note);
     void leaveWindow(uint8_t note);
     void discardDebounceWindow();
-    void keepReleasesOfClosedWindow();
+    void keepChordThroughPanic();
     void releaseExpansionNotes(uint8_t note);
     void scheduleKeyRelease(uint8_t note);
     void releaseChordKey(uint8_t note);
