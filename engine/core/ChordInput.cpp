@@ -49,11 +49,11 @@ void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source) 
         state.held[n] |= source;
         return;
     }
-    // The hands have reached the next chord: the keys of the old one that went up leave it
-    // now rather than sounding together with the new key until their delay runs out. Hits
-    // that waited for this, or come later in this millisecond, play on the next tick with
-    // every key of this millisecond: the tick sends their notes no later than before.
-    endPendingReleases(now_, true);
+    // The hands have reached the next chord: on the next tick the keys of the old one that
+    // went up leave it, rather than sounding with the new keys until their delay runs out.
+    // Keys of the old chord pressed again in this millisecond stay untouched, and hits that
+    // waited, or come later in this millisecond, play on that tick with every key of it.
+    makePendingReleasesDue();
     state.keyArrivedBeforeTick = true;
     holdChordKey(n, source);
     pressNewChordKey(n, velocity);
@@ -264,6 +264,13 @@ void EngineCore::releaseExpansionNotes(uint8_t note) {
     }
 }
 
+void EngineCore::makePendingReleasesDue() {
+    ChordInputState& state = chordInput_;
+    for (int n = 0; n < kNotes; ++n) {
+        if (state.releasePending[n]) state.keyUpTime[n] = now_ - kChordKeyReleaseDelayMs;
+    }
+}
+
 void EngineCore::scheduleKeyRelease(uint8_t note) {
     chordInput_.releasePending[note] = true;
     chordInput_.keyUpTime[note] = now_;
@@ -272,21 +279,19 @@ void EngineCore::scheduleKeyRelease(uint8_t note) {
 // Runs before the tick sends the note-on queue, so a hit that waited for the chord to settle
 // goes out in the same tick in which it stops waiting.
 void EngineCore::serviceReleaseDelay(uint32_t now) {
-    endPendingReleases(now, false);
+    endDueReleases(now);
     chordInput_.keyArrivedBeforeTick = false;
     playHitsIfChordSettled();
 }
 
 // Keys that went up together leave the chord together and the root is named once for what
-// remains, so that a released C major never announces E and G as passing roots. `all` ends
-// every pending release, due or not.
-void EngineCore::endPendingReleases(uint32_t now, bool all) {
+// remains, so that a released C major never announces E and G as passing roots.
+void EngineCore::endDueReleases(uint32_t now) {
     ChordInputState& state = chordInput_;
     bool removed[kNotes] = {};
     bool anyRemoved = false;
     for (int n = 0; n < kNotes; ++n) {
-        if (!state.releasePending[n] ||
-            (!all && !passed(now, state.keyUpTime[n], kChordKeyReleaseDelayMs))) {
+        if (!state.releasePending[n] || !passed(now, state.keyUpTime[n], kChordKeyReleaseDelayMs)) {
             continue;
         }
         state.releasePending[n] = false;

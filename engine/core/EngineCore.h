@@ -177,7 +177,8 @@ private:
     bool chordInputNote(uint8_t note, uint8_t& shifted) const;
     void holdChordKey(uint8_t note, uint32_t source);
     void pressNewChordKey(uint8_t note, uint8_t velocity);
-    void endPendingReleases(uint32_t now, bool all);
+    void endDueReleases(uint32_t now);
+    void makePendingReleasesDue();
     bool chordChangeUnderway() const;
     bool holdHitForChordChange(const PadConfig& pad, const ControllerConfig& controller,
                                uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity);

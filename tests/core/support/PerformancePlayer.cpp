@@ -5,6 +5,8 @@ namespace padchorus::test {
 namespace {
 
 constexpr uint8_t kAllNotesAlternate = 9;
+// The longest a hit waits for a chord change: the chord keys' release delay.
+constexpr uint32_t kLongestWaitMs = 15;
 
 std::string portName(const char* device) {
     return device[0] == '\0' ? kDefaultDeviceName : device;
@@ -120,13 +122,35 @@ void PerformancePlayer::settle(size_t firstSend) {
             ++heard[Output{sent.device.empty() ? kDefaultDeviceName : sent.device, sent.channel}];
         }
     }
+    settleLateHits(heard);
     for (const auto& [output, count] : expected_) {
-        if (heard[output] >= count) continue;
-        lostHits_.push_back("at " + std::to_string(midi_.now) + " on " + output.first + " ch " +
-                            std::to_string(output.second) + ": " + std::to_string(count) +
-                            " note-ons asked for, " + std::to_string(heard[output]) + " sent");
+        if (heard[output] >= count) {
+            heard[output] -= count;
+            continue;
+        }
+        late_.push_back(LateHit{output, midi_.now + kLongestWaitMs});
     }
     expected_.clear();
+}
+
+// A waiting hit is heard when a note starts on its output; one whose chord ended while it
+// waited rightly plays nothing.
+void PerformancePlayer::settleLateHits(std::map<Output, int>& heard) {
+    const bool chordEnded = engine_.chordSet.empty();
+    std::vector<LateHit> stillLate;
+    for (const LateHit& hit : late_) {
+        if (chordEnded) continue;
+        if (heard[hit.output] > 0) {
+            --heard[hit.output];
+        } else if (midi_.now >= hit.deadline) {
+            lostHits_.push_back("by " + std::to_string(midi_.now) + " on " + hit.output.first +
+                                " ch " + std::to_string(hit.output.second) +
+                                ": a hit that waited for the chord change was not heard");
+        } else {
+            stillLate.push_back(hit);
+        }
+    }
+    late_ = std::move(stillLate);
 }
 
 }  // namespace padchorus::test

@@ -19,7 +19,9 @@ bool startsSomething(const PerformanceEvent& event) {
 }
 
 bool ends(const PerformanceEvent& end, const PerformanceEvent& start) {
-    if (end.channel != start.channel || end.data1 != start.data1) return false;
+    if (end.channel != start.channel || end.data1 != start.data1 || end.device != start.device) {
+        return false;
+    }
     if (start.kind == PerformanceEvent::NoteOn) return end.kind == PerformanceEvent::NoteOff;
     return end.kind == PerformanceEvent::ControlChange && end.data2 < 20;
 }
@@ -287,6 +289,7 @@ std::string describePerformance(const Performance& performance) {
         text << event.time << " " << kWords[event.kind] << " " << int(event.channel) << " "
              << int(event.data1);
         if (event.kind != PerformanceEvent::NoteOff) text << " " << int(event.data2);
+        if (event.device) text << " @" << event.device;
         text << "\n";
     }
     writeActionsBefore(uint64_t{performance.endTime()} + 1);
