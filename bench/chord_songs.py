@@ -21,6 +21,7 @@ the other way round, as a file with the chord track first is read).
 """
 
 import argparse
+import bisect
 import json
 import os
 import random
@@ -30,12 +31,14 @@ import sys
 import tempfile
 
 CHORD_CHANNEL = 1
+# The chord keys' release delay: the longest a hit waits for a chord change.
+LONGEST_WAIT_MS = 15
 DRUM_CHANNEL = 10
 
 GROOVES = ["8Beat", "50sRock", "60sRock", "BasicRock", "Ballad", "BossaNova", "Beguine",
            "Blues", "Country", "Folk", "FolkRock", "Jazz", "Swing", "Samba", "Rhumba", "Ska",
            "SoftRock", "PopBallad", "Shuffle", "Twist", "Zydeco", "Rock", "Mambo", "Salsa",
-           "Polka", "March", "Tango", "Waltz", "JazzWaltz", "R&B"]
+           "Polka", "March", "Tango", "R&B"]  # 4/4 grooves: the chord styles below assume 4 beats
 
 PROGRESSIONS = [
     ["C", "Am", "F", "G"], ["Dm7", "G7", "Cmaj7", "A7"], ["Em", "C", "G", "D"],
@@ -236,7 +239,6 @@ def measure(inputs, outputs, config, totals):
         for channel, notes in channels.items():
             if note in notes:
                 latest[channel].append(ms)
-    notes_of_hit = {}
     sounding = set()
     for ms, kind, channel, note, velocity in outputs:
         key = (channel, note)
@@ -257,24 +259,26 @@ def measure(inputs, outputs, config, totals):
             if low == 0:
                 continue
             hit_ms = starts[low - 1]
-            notes_of_hit.setdefault((channel, hit_ms), []).append((ms, note))
             totals["pad notes"] += 1
             if note not in chord_after(hit_ms):
                 totals["outside"] += 1
         elif kind == "off":
             sounding.discard(key)
     totals["stuck"] += len(sounding)
+    # A hit is heard when its controller starts a note within the longest wait after it.
     for channel, starts in latest.items():
+        note_times = sorted(ms for ms, kind, out, _, _ in outputs if kind == "on" and out == channel)
         for hit_ms in sorted(set(starts)):
             totals["hits"] += 1
-            played = notes_of_hit.get((channel, hit_ms))
-            if not played:
+            index = bisect.bisect_left(note_times, hit_ms)
+            if index == len(note_times) or note_times[index] > hit_ms + LONGEST_WAIT_MS:
                 if chord_after(hit_ms):
                     totals["silent"] += 1
+                    if os.environ.get("CHORD_SONGS_VERBOSE"):
+                        print("silent hit at %d ms on channel %d" % (hit_ms, channel))
                 continue
-            delay = min(ms for ms, _ in played) - hit_ms
-            if delay > 0:
-                totals["delays"].append(delay)
+            if note_times[index] > hit_ms:
+                totals["delays"].append(note_times[index] - hit_ms)
 
 
 def parse_output(text):
@@ -309,6 +313,12 @@ def main():
     grooves = [g for g in GROOVES if groove_available(g)]
     folder = args.keep or tempfile.mkdtemp(prefix="chord-songs-")
     os.makedirs(folder, exist_ok=True)
+    for number in range(args.songs):
+        base = os.path.join(folder, "song%02d" % number)
+        with open(base + ".mma", "w") as out:
+            out.write(song_text(rng, grooves[number % len(grooves)], args.bars))
+        subprocess.run(["mma", base + ".mma", "-f", base + ".mid"], check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     for mode in ("PASSTHROUGH", "GATE"):
         config = configuration(mode)
         config_path = os.path.join(folder, "config-%s.json" % mode.lower())
@@ -316,14 +326,8 @@ def main():
             json.dump(config, out)
         totals = {"hits": 0, "pad notes": 0, "outside": 0, "silent": 0, "doubled": 0,
                   "stuck": 0, "delays": []}
-        song_rng = random.Random(rng.random())
         for number in range(args.songs):
-            groove = grooves[number % len(grooves)]
             base = os.path.join(folder, "song%02d" % number)
-            with open(base + ".mma", "w") as out:
-                out.write(song_text(song_rng, groove, args.bars))
-            subprocess.run(["mma", base + ".mma", "-f", base + ".mid"], check=True,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             inputs = song_events(base + ".mid", args.drums_first)
             with open(base + ".txt", "w") as out:
                 for ms, kind, channel, note, velocity in inputs:

@@ -142,8 +142,9 @@ public:
             }
             if (!startedNote(sent, hit, hit.time + kLongestWaitMs + strumSpan)) {
                 std::ostringstream text;
-                text << "silent hit: ch " << int(hit.inputChannel) << " note " << int(hit.note)
-                     << " at " << hit.time << " with a chord held";
+                text << "silent hit: input ch " << int(hit.inputChannel) << " note "
+                     << int(hit.note) << " at " << hit.time << " with a chord held, ch "
+                     << int(hit.outputChannel) << " on " << hit.device << " started nothing";
                 all.push_back(text.str());
             }
         }

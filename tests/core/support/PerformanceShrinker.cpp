@@ -201,8 +201,11 @@ std::set<std::string> faultSignature(const PerformanceOutcome& outcome) {
     }
     for (const std::string& fault : outcome.faults) {
         const size_t channel = fault.find(", ch ");
-        signature.insert(fault.substr(0, fault.find(':')) +
-                         fault.substr(channel, fault.find(',', channel + 1) - channel));
+        const std::string where =
+            channel == std::string::npos
+                ? std::string()
+                : fault.substr(channel, fault.find(',', channel + 1) - channel);
+        signature.insert(fault.substr(0, fault.find(':')) + where);
     }
     return signature;
 }
