@@ -20,6 +20,7 @@ constexpr const char* kVirtualInputName = "in";
 constexpr const char* kVirtualOutputName = "out";
 constexpr const char* kLinkInputPrefix = "in from ";
 constexpr const char* kLinkOutputPrefix = "out to ";
+constexpr const char* kMidiThroughName = "Midi Through";
 constexpr int kHealthCheckMs = 250;
 constexpr int kReconnectEveryChecks = 4;
 // A second without a cycle of ours while the server runs is far beyond any xrun.
@@ -68,9 +69,17 @@ private:
     int slot_ = JackClient::kNoSlot;
 };
 
-std::vector<MidiPortInfo> asPortInfos(const std::vector<std::string>& names) {
+// A bridged "Midi Through" is flagged physical too, but it echoes what it gets: opened by
+// itself it would close a loop.
+bool isHardware(const JackClient::ListedPort& port) {
+    return port.physical && port.name.find(kMidiThroughName) == std::string::npos;
+}
+
+std::vector<MidiPortInfo> asPortInfos(const std::vector<JackClient::ListedPort>& listed) {
     std::vector<MidiPortInfo> ports;
-    for (const std::string& name : names) ports.push_back({name, name});
+    for (const JackClient::ListedPort& port : listed) {
+        ports.push_back({port.name, port.name, isHardware(port)});
+    }
     return ports;
 }
 
@@ -87,6 +96,8 @@ public:
 
     // The client closes first, so no JACK thread posts to the context once it is gone.
     ~JackMidiPortSystem() override { healthTimer_.stop(); }
+
+    bool connected() const { return client_.connected(); }
 
     const char* apiName() const override { return "jack"; }
     std::vector<MidiPortInfo> listInputs() override { return asPortInfos(client_.listPorts(true)); }
@@ -153,8 +164,9 @@ private:
     std::vector<std::string> foreignPorts() const {
         std::vector<std::string> ports;
         for (bool readable : {true, false}) {
-            for (std::string& name : client_.listPorts(readable)) {
-                if (!client_.isOwnPort(name)) ports.push_back((readable ? "in " : "out ") + name);
+            for (const JackClient::ListedPort& port : client_.listPorts(readable)) {
+                if (!client_.isOwnPort(port.name))
+                    ports.push_back((readable ? "in " : "out ") + port.name);
             }
         }
         return ports;
@@ -209,13 +221,10 @@ std::unique_ptr<MidiPortSystem> createJackMidiPorts() {
     return std::make_unique<JackMidiPortSystem>();
 }
 
-bool jackServerAnswers() {
-    silenceJack();
-    jack_status_t status{};
-    jack_client_t* probe = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (probe == nullptr) return false;
-    jack_client_close(probe);
-    return true;
+std::unique_ptr<MidiPortSystem> createJackMidiPortsIfServerRuns() {
+    auto ports = std::make_unique<JackMidiPortSystem>();
+    if (!ports->connected()) return nullptr;
+    return ports;
 }
 
 }  // namespace padchorus
