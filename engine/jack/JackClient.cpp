@@ -270,6 +270,17 @@ void JackClient::close(int index) {
     slot.used = false;
 }
 
+// The port stays registered and linked, so the links others made to it stay too.
+void JackClient::setReceiver(int index, const MidiInputPort* source, MidiInputReceiver* receiver) {
+    if (index < 0 || index >= kMaxPorts || !slots_[index].used || !slots_[index].input) return;
+    Slot& slot = slots_[index];
+    const bool live = slot.live.exchange(false);
+    waitForRunningCycle();
+    slot.source = source;
+    slot.receiver = receiver;
+    slot.live.store(live, std::memory_order_release);
+}
+
 // A cycle that started before the slot was marked closed may still be using it; one that
 // starts later sees it closed. Both counters and the flag are sequentially consistent.
 void JackClient::waitForRunningCycle() {
@@ -348,7 +359,8 @@ void JackClient::prepareOutputs(jack_nframes_t frames) {
 int JackClient::gatherInputs(jack_nframes_t frames) {
     int count = 0;
     for (Slot& slot : slots_) {
-        if (!slot.live.load(std::memory_order_acquire) || !slot.input || slot.port == nullptr)
+        if (!slot.live.load(std::memory_order_acquire) || !slot.input || slot.port == nullptr ||
+            slot.receiver == nullptr)
             continue;
         void* buffer = jack_port_get_buffer(slot.port, frames);
         const uint32_t events = jack_midi_get_event_count(buffer);

@@ -73,6 +73,9 @@ public:
     int openOutput(const std::string& shortName, const std::string& peer);
     // Once this returns, the process callback no longer touches the slot.
     void close(int slot);
+    // An input's events go to another receiver from now on, or nowhere while it is null; once
+    // this returns the previous receiver is not called again.
+    void setReceiver(int slot, const MidiInputPort* source, MidiInputReceiver* receiver);
 
     // Any thread, with the engine lock held (so sends from different threads never overlap).
     // Never blocks or allocates.

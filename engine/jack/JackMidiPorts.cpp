@@ -52,6 +52,30 @@ private:
     int slot_ = JackClient::kNoSlot;
 };
 
+// The virtual input's port outlives the input: a refresh that makes the input again finds the
+// links users made to "PadChorus:in" still there.
+class JackVirtualInput : public MidiInputPort {
+public:
+    JackVirtualInput(std::string name, JackClient& client)
+        : MidiInputPort(std::move(name)), client_(client) {}
+    ~JackVirtualInput() override { client_.setReceiver(slot_, nullptr, nullptr); }
+
+    // Opens the port at the first creation, takes over the held one after that.
+    bool attach(int& heldSlot, MidiInputReceiver& receiver) {
+        if (heldSlot == JackClient::kNoSlot) {
+            heldSlot = client_.openInput(kVirtualInputName, {}, *this, receiver);
+        } else {
+            client_.setReceiver(heldSlot, this, &receiver);
+        }
+        slot_ = heldSlot;
+        return slot_ != JackClient::kNoSlot;
+    }
+
+private:
+    JackClient& client_;
+    int slot_ = JackClient::kNoSlot;
+};
+
 class JackOutput : public MidiOutputPort {
 public:
     explicit JackOutput(JackClient& client) : client_(client) {}
@@ -121,8 +145,8 @@ public:
 
     std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
                                                       MidiInputReceiver& receiver) override {
-        auto input = std::make_unique<JackInput>(name, client_);
-        if (!input->open(kVirtualInputName, {}, receiver)) return nullptr;
+        auto input = std::make_unique<JackVirtualInput>(name, client_);
+        if (!input->attach(virtualInputSlot_, receiver)) return nullptr;
         return input;
     }
 
@@ -208,6 +232,8 @@ private:
     QObject context_;
     QTimer healthTimer_;
     JackClient client_;
+    // The virtual input's port, held from its first creation until the client closes.
+    int virtualInputSlot_ = JackClient::kNoSlot;
     CycleWatchdog watchdog_;
     std::atomic<bool> checkPending_{false};
     std::function<void()> onChange_;

@@ -81,16 +81,27 @@ TEST_F(JackPortSelection, hardwareIsLinkedAndAProgramOnlyWhileASettingNamesItsPo
     EXPECT_TRUE(linkedToUs(*hardware_, hardware_->outputPort())) << "hardware stays linked";
 }
 
+// Also across a refresh, which makes the virtual input again: what the user links to it keeps
+// arriving once the refresh is done.
 TEST_F(JackPortSelection, linksTheUserMadeToOurPortsAreLeftAsTheyAre) {
     ASSERT_TRUE(program_->connect(program_->outputPort(), "PadChorus:in"));
     ASSERT_TRUE(program_->connect("PadChorus:out", program_->inputPort()));
+    const auto ourLinks = [&] { return program_->connections(program_->outputPort()).size(); };
     setConfig(R"({"chordInputDevice":"Arp:out"})");
-    ASSERT_TRUE(
-        eventually([&] { return program_->connections(program_->outputPort()).size() == 2; }));
+    ASSERT_TRUE(eventually([&] { return ourLinks() == 2; }));
     setConfig(R"({"chordInputDevice":""})");
+    ASSERT_TRUE(eventually([&] { return ourLinks() == 1; }));
+
+    int traced = 0;
+    engine_->setOnMidiTrace([&](const std::string&, int, int, int, const std::string& source) {
+        if (source.rfind("PadChorus|", 0) == 0) ++traced;
+    });
+    engine_->setMidiTraceEnabled(true);
     engine_->refreshMidiDevices();
-    ASSERT_TRUE(
-        eventually([&] { return program_->connections(program_->outputPort()).size() == 1; }));
+    EXPECT_TRUE(eventually([&] {
+        program_->send({0xB0, 7, 100});
+        return traced > 0;
+    }));
     EXPECT_EQ(program_->connections(program_->outputPort()),
               std::vector<std::string>{"PadChorus:in"});
     EXPECT_EQ(program_->connections(program_->inputPort()),
