@@ -110,8 +110,8 @@ TEST_F(MidiEnginePorts, sendsReachAProgramsPortOnceAControllerNamesIt) {
 }
 
 TEST_F(MidiEnginePorts, neverOpensOrListsPortsWhoseNameContainsTheProductName) {
-    ports_->inputs.push_back({"PadChorus-01:PadChorus", "own-in"});
-    ports_->outputs.push_back({"Other PadChorus", "own-out"});
+    ports_->inputs.push_back({"PadChorus-01:PadChorus", "own-in", true});
+    ports_->outputs.push_back({"Other PadChorus", "own-out", true});
     startEngine();
     EXPECT_EQ(ports_->openInputFor("own-in"), nullptr);
     EXPECT_FALSE(ports_->isOutputOpen("own-out"));
@@ -133,7 +133,7 @@ TEST_F(MidiEnginePorts, listsAPortThatFailedToOpenAsOfflineUntilALaterScanOpensI
 }
 
 TEST_F(MidiEnginePorts, sendsByNameGoToTheOutputWhoseIdentifierSortsLast) {
-    ports_->outputs = {{"Synth", "synth-b"}, {"Synth", "synth-a"}};
+    ports_->outputs = {{"Synth", "synth-b", true}, {"Synth", "synth-a", true}};
     startEngine();
     engine_->withLockedState(
         [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
