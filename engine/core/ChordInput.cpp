@@ -187,6 +187,12 @@ void EngineCore::discardDebounceWindow() {
 void EngineCore::keepChordThroughPanic() {
     ChordInputState& state = chordInput_;
     state.waitingHitCount = 0;
+    // Keys already up leave now, and a chord the looper's replay changed is rebuilt now, while
+    // the panic still silences what that changes: later, either would start a root note that
+    // no new input asked for.
+    serviceRebuildRequest();
+    makePendingReleasesDue();
+    endDueReleases(now_);
     if (!state.debounceOpen) return;
     state.debounceOpen = false;
     std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));
