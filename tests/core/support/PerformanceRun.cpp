@@ -85,6 +85,19 @@ const ControllerConfig* padControllerStruck(const Config& config, const Performa
     return nullptr;
 }
 
+bool strikesPanicPad(const Config& config, const PerformanceEvent& event) {
+    if (event.kind != PerformanceEvent::NoteOn || event.data2 == 0) return false;
+    for (int i = 0; i < config.controllerCount; ++i) {
+        const ControllerConfig& controller = config.controllers[i];
+        if (!controller.enabled || controller.inputChannel != event.channel) continue;
+        for (int p = 0; p < controller.padCount; ++p) {
+            const PadConfig& pad = controller.pads[p];
+            if (pad.note == event.data1 && pad.action == PadAction::PANIC) return true;
+        }
+    }
+    return false;
+}
+
 // A pad hit that must be heard: a chord was held when it came and while it could wait.
 struct ExpectedHit {
     uint32_t time;
@@ -104,6 +117,7 @@ public:
     void delivered(const PerformanceEvent& event, const EngineState& engine) {
         afterPanic_ = false;
         if (event.channel == kLooperChannel) looperInputs_.push_back(event.time);
+        if (strikesPanicPad(config_, event)) panics_.push_back(event.time);
         const ControllerConfig* controller = padControllerStruck(config_, event);
         if (!controller || engine.chordSet.empty()) return;
         hits_.push_back({event.time, event.channel, event.data1, controller->outputChannel,
