@@ -17,8 +17,10 @@ uint32_t splitKeyboardSource(int controllerIndex) {
     return 1u << (static_cast<unsigned>(controllerIndex) % kMaxControllers);
 }
 
+// A latched chord stays what the pads play when its keys go up, so only a new key changes it.
 bool EngineCore::chordChangeUnderway() const {
     if (chordInput_.keyArrivedBeforeTick) return true;
+    if (chordInput_.latchOn) return false;
     for (bool pending : chordInput_.releasePending) {
         if (pending) return true;
     }
