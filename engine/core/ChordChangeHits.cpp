@@ -1,5 +1,3 @@
-#include <cstring>
-
 #include "EngineCore.h"
 
 namespace padchorus {
@@ -67,15 +65,29 @@ bool EngineCore::releaseWaitingHit(int controllerIndex, uint8_t sourceChannel, u
     return false;
 }
 
+// A hit waits no longer than the release delay from its own arrival, so keys that keep going
+// up one after another cannot hold it back for longer.
 void EngineCore::playHitsIfChordSettled() {
     ChordInputState& state = chordInput_;
-    if (state.waitingHitCount == 0 || chordChangeUnderway()) return;
-    // Playing a hit can release another waiting one's pad, so the table is emptied first.
-    WaitingHit hits[kWaitingHitSlots];
-    const int count = state.waitingHitCount;
-    std::memcpy(hits, state.waitingHits, sizeof(WaitingHit) * count);
-    state.waitingHitCount = 0;
-    for (int i = 0; i < count; ++i) playWaitingHit(hits[i]);
+    if (state.waitingHitCount == 0) return;
+    const bool settled = !chordChangeUnderway();
+    // Playing a hit can release another waiting one's pad, so the due hits leave the table
+    // before any of them plays.
+    WaitingHit due[kWaitingHitSlots];
+    int dueCount = 0;
+    int keptCount = 0;
+    for (int i = 0; i < state.waitingHitCount; ++i) {
+        const WaitingHit& hit = state.waitingHits[i];
+        const uint32_t waited = now_ - hit.arrivedAt;
+        if (settled ||
+            static_cast<int32_t>(waited) >= static_cast<int32_t>(kChordKeyReleaseDelayMs)) {
+            due[dueCount++] = hit;
+        } else {
+            state.waitingHits[keptCount++] = hit;
+        }
+    }
+    state.waitingHitCount = static_cast<uint8_t>(keptCount);
+    for (int i = 0; i < dueCount; ++i) playWaitingHit(due[i]);
 }
 
 void EngineCore::playWaitingHit(const WaitingHit& hit) {

@@ -8,9 +8,6 @@ namespace padchorus {
 
 namespace {
 
-// Contact bounce on a chord key must never change the chord.
-constexpr uint32_t kChordKeyReleaseDelayMs = 15;
-
 bool passed(uint32_t now, uint32_t since, uint32_t ms) {
     return static_cast<int32_t>(now - since) >= static_cast<int32_t>(ms);
 }
@@ -277,9 +274,11 @@ void EngineCore::makePendingReleasesDue() {
     }
 }
 
+// A key that goes up in the millisecond a new key came leaves with the rest of the old chord.
 void EngineCore::scheduleKeyRelease(uint8_t note) {
     chordInput_.releasePending[note] = true;
     chordInput_.keyUpTime[note] = now_;
+    if (chordInput_.keyArrivedBeforeTick) chordInput_.keyUpTime[note] -= kChordKeyReleaseDelayMs;
 }
 
 // Runs before the tick sends the note-on queue, so a hit that waited for the chord to settle

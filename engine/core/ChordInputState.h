@@ -28,6 +28,9 @@ struct WaitingHit {
     bool released = false;  // the pad went up while the hit waited
 };
 
+// Contact bounce on a chord key must never change the chord.
+constexpr uint32_t kChordKeyReleaseDelayMs = 15;
+
 // Hits that wait at one time; a hit that finds the table full plays at once.
 constexpr int kWaitingHitSlots = 16;
 
