@@ -1,5 +1,7 @@
 #include "PerformancePlayer.h"
 
+#include <algorithm>
+
 namespace padchorus::test {
 
 namespace {
@@ -69,7 +71,8 @@ void PerformancePlayer::dispatch(const PerformanceEvent& event) {
     EngineCore& core = engine_.core;
     switch (event.kind) {
         case PerformanceEvent::NoteOn:
-            expectHit(event.channel, event.data1, event.data2);
+            expectHit(event, expected_);
+            hitsThisTick_.push_back(event);
             core.handleNoteOn(event.channel, event.data1, event.data2, nullptr);
             break;
         case PerformanceEvent::NoteOff:
@@ -83,8 +86,11 @@ void PerformancePlayer::dispatch(const PerformanceEvent& event) {
 
 // Only DRUM_MAP pad and connection hits are counted; chord, transposition and other inputs
 // are left to the note-stream check.
-void PerformancePlayer::expectHit(uint8_t channel, uint8_t note, uint8_t velocity) {
+void PerformancePlayer::expectHit(const PerformanceEvent& hit, std::map<Output, int>& expected) {
     const Config& config = engine_.config;
+    const uint8_t channel = hit.channel;
+    const uint8_t note = hit.data1;
+    const uint8_t velocity = hit.data2;
     if (channel == config.chordChannel || channel == config.transposeChannel) return;
     for (int i = 0; i < config.controllerCount && i < kMaxControllers; ++i) {
         const ControllerConfig& controller = config.controllers[i];
@@ -96,21 +102,31 @@ void PerformancePlayer::expectHit(uint8_t channel, uint8_t note, uint8_t velocit
             const Connection* connection = findConnection(controller, note);
             if (connection && note >= controller.noteRangeMin && note <= controller.noteRangeMax &&
                 (connection->minVelocity == 0 || velocity >= connection->minVelocity)) {
-                expectNotes(controller, 1);
+                expectNotes(controller, 1, expected);
             }
         } else if (controller.actionCategory == ActionCategory::PADCHORUS) {
             const PadConfig* pad = findPad(controller, note);
             if (pad && (pad->minVelocity == 0 || velocity >= pad->minVelocity)) {
-                expectNotes(controller, notesQueuedByPad(*pad, engine_.chordSet));
+                expectNotes(controller, notesQueuedByPad(*pad, engine_.chordSet), expected);
             }
         }
     }
 }
 
-void PerformancePlayer::expectNotes(const ControllerConfig& controller, int count) {
+void PerformancePlayer::expectNotes(const ControllerConfig& controller, int count,
+                                    std::map<Output, int>& expected) {
     if (count == 0) return;
-    expected_[Output{portName(controller.outputDevice), controller.outputChannel}] += count;
-    hitsExpected_ += count;
+    expected[Output{portName(controller.outputDevice), controller.outputChannel}] += count;
+    if (&expected == &expected_) hitsExpected_ += count;
+}
+
+// A hit that waited for a chord change plays the chord the hands arrived at, which can have
+// fewer notes than the one its millisecond began with.
+std::map<PerformancePlayer::Output, int> PerformancePlayer::expectedWithChordAfterTick() {
+    std::map<Output, int> expected;
+    for (const PerformanceEvent& hit : hitsThisTick_) expectHit(hit, expected);
+    hitsThisTick_.clear();
+    return expected;
 }
 
 void PerformancePlayer::settle(size_t firstSend) {
@@ -123,7 +139,10 @@ void PerformancePlayer::settle(size_t firstSend) {
         }
     }
     settleLateHits(heard);
-    for (const auto& [output, count] : expected_) {
+    std::map<Output, int> afterTick = expectedWithChordAfterTick();
+    for (const auto& [output, countAtHit] : expected_) {
+        const auto settled = afterTick.find(output);
+        const int count = std::min(countAtHit, settled == afterTick.end() ? 0 : settled->second);
         if (heard[output] >= count) {
             heard[output] -= count;
             continue;

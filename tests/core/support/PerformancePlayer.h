@@ -38,8 +38,10 @@ private:
     };
 
     void dispatch(const PerformanceEvent& event);
-    void expectHit(uint8_t channel, uint8_t note, uint8_t velocity);
-    void expectNotes(const ControllerConfig& controller, int count);
+    void expectHit(const PerformanceEvent& hit, std::map<Output, int>& expected);
+    void expectNotes(const ControllerConfig& controller, int count,
+                     std::map<Output, int>& expected);
+    std::map<Output, int> expectedWithChordAfterTick();
     void settle(size_t firstSend);
     void settleLateHits(std::map<Output, int>& heard);
 
@@ -47,6 +49,7 @@ private:
     RecordingMidi& midi_;
     NoteStreamChecker checker_;
     std::map<Output, int> expected_;
+    std::vector<PerformanceEvent> hitsThisTick_;
     std::vector<LateHit> late_;
     std::vector<std::string> lostHits_;
     int hitsExpected_ = 0;
