@@ -274,11 +274,9 @@ void EngineCore::makePendingReleasesDue() {
     }
 }
 
-// A key that goes up in the millisecond a new key came leaves with the rest of the old chord.
 void EngineCore::scheduleKeyRelease(uint8_t note) {
     chordInput_.releasePending[note] = true;
     chordInput_.keyUpTime[note] = now_;
-    if (chordInput_.keyArrivedBeforeTick) chordInput_.keyUpTime[note] -= kChordKeyReleaseDelayMs;
 }
 
 // Runs before the tick sends the note-on queue, so a hit that waited for the chord to settle
