@@ -191,17 +191,26 @@ bool RemoteHttpServer::acceptUpgrade(const QHttpServerRequest& request, QTcpSock
         return false;
     }
     GuardedSocket* connection = guarded(socket);
-    if (!connection || !connection->beginWebSocket()) {
-        upgradeRefusal_ = {400, QStringLiteral("sent data before its WebSocket was accepted")};
+    if (!connection) {
+        upgradeRefusal_ = {500, {}};
         return false;
     }
+    connection->beginWebSocket();
     return true;
 }
 
 void RemoteHttpServer::acceptBridge() {
     while (hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
-        if (socket) onBridgeOpened_(std::move(socket));
+        if (!socket) continue;
+        GuardedSocket* connection =
+            tcpServer_->connectionFrom(socket->peerAddress(), socket->peerPort());
+        if (!connection) {
+            socket->abort();
+            continue;
+        }
+        connection->refuseEarlyFrames();
+        if (!connection->isCut()) onBridgeOpened_(std::move(socket));
     }
 }
 

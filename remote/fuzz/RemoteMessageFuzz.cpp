@@ -1,15 +1,13 @@
-// libFuzzer target for what a remote browser sends: the WebSocket frame check over the raw
-// bytes, then the same bytes as a bridge message, decoded and handed to the request side the
-// way the remote client hands them (the page payload readers every request uses). Besides
-// crashes and sanitizer reports it checks the promises the client relies on: a message is
-// refused as too deep exactly when its nesting passes the limit, whatever is taken has an
-// object for its payload, and that payload writes out as text that reads back to itself.
+// libFuzzer target for what a remote browser sends: the bytes as a bridge message, decoded and
+// handed to the request side the way the remote client hands them (the page payload readers every
+// request uses). Besides crashes and sanitizer reports it checks the promises the client relies on:
+// a message is refused as too deep exactly when its nesting passes the limit, whatever is taken has
+// an object for its payload, and that payload writes out as text that reads back to itself.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "bridge/PagePayload.h"
-#include "remote/ClientFrameCheck.h"
 #include "remote/RemoteMessage.h"
 
 namespace {
@@ -41,9 +39,6 @@ void checkTaken(const RemoteMessage& message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    padchorus::ClientFrameCheck frames;
-    (void)frames.feed(text.data(), text.size());
-
     const RemoteMessage message = padchorus::decodeRemoteMessage(text);
     const bool within = padchorus::nestingWithin(text, padchorus::kMaxMessageNesting);
     if ((message.kind == RemoteMessage::Kind::TooDeep) == within) std::abort();

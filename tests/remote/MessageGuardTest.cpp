@@ -2,7 +2,6 @@
 
 #include <string>
 
-#include "remote/ClientFrameCheck.h"
 #include "remote/HostCheck.h"
 #include "remote/RemoteMessage.h"
 
@@ -66,33 +65,6 @@ TEST(RemoteMessage, aDeepPayloadIsRefusedBeforeItIsParsed) {
         decodeRemoteMessage(R"({"request":"savePreset","payload":{"name":"Gig","x":[[1]]}})");
     EXPECT_EQ(fine.requestName, "savePreset");
     EXPECT_EQ(textField(fine.payload, "name"), "Gig");
-}
-
-std::string frame(bool masked, size_t length) {
-    std::string bytes = "\x81";
-    const char maskBit = masked ? '\x80' : '\0';
-    if (length < 126) {
-        bytes += static_cast<char>(maskBit | static_cast<char>(length));
-    } else {
-        bytes += static_cast<char>(maskBit | 126);
-        bytes += static_cast<char>(length >> 8);
-        bytes += static_cast<char>(length & 0xff);
-    }
-    if (masked) bytes += "abcd";
-    return bytes + std::string(length, masked ? '\x80' : 'x');
-}
-
-TEST(ClientFrameCheck, takesMaskedFramesInAnyPiecesAndStopsAtTheFirstUnmaskedOne) {
-    const std::string good = frame(true, 0) + frame(true, 5) + frame(true, 300);
-    ClientFrameCheck whole;
-    EXPECT_TRUE(whole.feed(good.data(), good.size()));
-    ClientFrameCheck byteByByte;
-    for (const char c : good) EXPECT_TRUE(byteByByte.feed(&c, 1));
-
-    const std::string bad = good + frame(false, 3) + frame(true, 1);
-    ClientFrameCheck check;
-    EXPECT_FALSE(check.feed(bad.data(), bad.size()));
-    EXPECT_FALSE(check.feed(good.data(), good.size()));
 }
 
 TEST(HostCheck, takesOnlyThisMachinesNamesAndAddressesWithAnyPort) {

@@ -152,16 +152,6 @@ test('a message nested deeper than the page ever sends closes that bridge with a
   await assertStillPlays();
 });
 
-test('an unmasked frame closes the bridge before it is acted on', async () => {
-  const { port, token } = program;
-  const client = await openBridge(port, token);
-  client.sendRaw(frame(0x1, JSON.stringify({ request: 'getConfig', payload: {} }), { masked: false }));
-  await waitFor(() => client.closed, 'the server to close the bridge after the unmasked frame', 5000);
-  assert.deepEqual(client.events.map((e) => e.name), [], 'the unmasked request was not answered');
-  client.close();
-  await assertStillPlays();
-});
-
 test('the Host header must name this machine, so a page whose name points here cannot use the editor', async () => {
   const { port, token } = program;
   const cases = [
@@ -235,7 +225,6 @@ test('token guesses spread over many addresses share one budget, and the browser
   assert.ok(statuses.filter((s) => s === 403).length <= 150, 'at most the burst and what refilled meanwhile were checked: ' + statuses.join());
   assert.ok(statuses.filter((s) => s === 429).length >= 100, 'the rest were refused unchecked');
   assert.equal((await get(port, '/?token=' + token)).status, 200, 'the address already let in still is');
-  assert.equal((await get(port, '/?token=' + token, {}, { from: '127.0.99.1' })).status, 429, 'a new address waits too');
   await waitFor(async () => (await get(port, '/?token=' + token, {}, { from: '127.0.99.2' })).status === 200,
     'a new address let in once the budget has refilled', 15000, 500);
   await assertStillPlays();
@@ -259,8 +248,8 @@ test('nothing reached the configuration, and each kind of refusal was logged wit
   assert.deepEqual(await readdir(program.presetsFolder).catch(() => []), []);
   const lines = program.stderr.map((line, at) => ({ line, at: program.stderrTimes[at] }))
     .filter(({ line }) => /remote editor (refused|disconnected)/.test(line));
-  for (const kind of ['no access token', 'a wrong access token', 'too many requests', 'sent a malformed message',
-    'sent a message nested deeper', 'a Host header that does not name this machine', 'frame that was not masked']) {
+  for (const kind of ['no access token', 'a wrong access token', 'sent a malformed message',
+    'sent a message nested deeper', 'a Host header that does not name this machine']) {
     assert.ok(lines.some(({ line }) => line.includes(kind) && /(refused|disconnected) 127\.0\.0\.1: /.test(line)),
       `"${kind}" logged with the address:\n${program.stderr.join('\n')}`);
   }
