@@ -37,12 +37,6 @@ void GuardedSocket::watchRequest() {
     }
 }
 
-void GuardedSocket::refuseEarlyFrames() {
-    if (bytesAvailable() == 0) return;
-    cut(QStringLiteral("sent WebSocket frames before its handshake was answered"));
-    abort();
-}
-
 qint64 GuardedSocket::writeData(const char* data, qint64 size) {
     if (cut_) return size;
     if (bytesToWrite() + size > kMaxUnsentBytes) {

@@ -32,9 +32,6 @@ public:
     void requestAnswered();
     // The WebSocket handshake was accepted: no deadline from now on.
     void beginWebSocket() { webSocket_ = true; }
-    // Once the WebSocket object reads from this socket: cuts the connection when the client
-    // sent frames before its handshake was answered, which a client must not do.
-    void refuseEarlyFrames();
     bool isWebSocket() const { return webSocket_; }
     bool isOverdue() const { return !webSocket_ && deadline_.hasExpired(); }
     bool isCut() const { return cut_; }

@@ -202,15 +202,7 @@ bool RemoteHttpServer::acceptUpgrade(const QHttpServerRequest& request, QTcpSock
 void RemoteHttpServer::acceptBridge() {
     while (hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
-        if (!socket) continue;
-        GuardedSocket* connection =
-            tcpServer_->connectionFrom(socket->peerAddress(), socket->peerPort());
-        if (!connection) {
-            socket->abort();
-            continue;
-        }
-        connection->refuseEarlyFrames();
-        if (!connection->isCut()) onBridgeOpened_(std::move(socket));
+        if (socket) onBridgeOpened_(std::move(socket));
     }
 }
 
