@@ -135,14 +135,14 @@ export async function launchBrowser() {
 
 // Opens the printed address in a fresh browser profile and waits until the page has its
 // configuration from the program.
-export async function openEditor(browser, program, { address = program.url } = {}) {
+export async function openEditor(browser, program, { address = program.url, timeoutMs = 30000 } = {}) {
   const context = await browser.newContext({ viewport: { width: 1200, height: 900 }, acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.on('dialog', (dialog) => dialog.accept());
   await page.goto(address);
-  await page.waitForFunction(() => typeof state !== 'undefined' && state.configReceived === true);
+  await page.waitForFunction(() => typeof state !== 'undefined' && state.configReceived === true, null, { timeout: timeoutMs });
   return { context, page, errors, close: () => context.close() };
 }
 
