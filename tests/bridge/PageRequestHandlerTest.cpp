@@ -297,7 +297,8 @@ TEST_F(PageRequests, malformedRequestsAreAnsweredAsIfTheirFieldsWereMissing) {
     };
     for (const auto& [name, payload] : cases) handler_->handleRequest(name, std::string(payload));
     EXPECT_EQ(sink_.eventNames(),
-              (std::vector<std::string>{"padchorus-config", "padchorus-config"}));
+              (std::vector<std::string>{"padchorus-config", "padchorus-config",
+                                        "padchorus-request-failed"}));
     EXPECT_TRUE(presetNames().empty());
 }
 

@@ -70,7 +70,7 @@ test('the confirmation holds the focus, answers Escape, and gives the focus back
   }
   assert.deepEqual(walk, ['confirmOk', 'confirmCancel', 'confirmOk', 'confirmCancel', 'confirmOk']);
   await ed.page.mouse.click(5, 5);
-  assert.equal(await focusedId(ed), 'confirmCancel', 'a click beside the dialog does not take the focus out');
+  assert.equal(await focusedId(ed), 'confirmOk', 'a click beside the dialog does not take the focus out');
   await ed.page.keyboard.press('Control+s');
   assert.deepEqual(await ed.sentNamed('setConfig'), [], 'shortcuts wait while the dialog is open');
   await ed.page.keyboard.press('Escape');

@@ -19,6 +19,7 @@ const FIELDS = {
   padNote: {
     config: () => defaults,
     open: async (ed) => (await ed.openCard(1)).locator('[data-act="pad-note"]').first(),
+    edit: (ed) => ed.page.fill('#transformerList .tcard-name >> nth=0', 'Edited'),
     saved: (doc) => doc.controllers[1].pads[0].note,
   },
   strumDelay: {
@@ -27,6 +28,7 @@ const FIELDS = {
       await ed.tab('routing');
       return ed.page.locator('input[data-timing="strumDelay"]');
     },
+    edit: (ed) => ed.page.fill('input[data-timing="gateDuration"]', '90'),
     saved: (doc) => doc.strumDelayMs,
   },
 };
@@ -50,6 +52,7 @@ for (const c of CASES) {
     const ed = await h.open({ config: spec.config() });
     const field = await spec.open(ed);
     const kept = await field.inputValue();
+    await spec.edit(ed);
     await typeOver(ed, field, c.keys);
     await ed.page.keyboard.press('Tab');
     assert.equal(await field.getAttribute('aria-invalid'), 'true');
@@ -65,7 +68,6 @@ for (const c of CASES) {
     await ed.page.keyboard.press('Escape');
     assert.equal(await field.inputValue(), kept);
     assert.equal(await field.getAttribute('aria-invalid'), null);
-    await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Edited');
     await ed.page.keyboard.press('Control+s');
     assert.equal(String(spec.saved(await ed.lastSetConfig())), kept);
     await ed.close();
@@ -75,6 +77,7 @@ for (const c of CASES) {
 test('a field with no valid number that is then fixed saves exactly what it shows', async () => {
   const ed = await h.open({ config: { ...defaults, strumDelayMs: 30 } });
   const field = await FIELDS.strumDelay.open(ed);
+  await FIELDS.strumDelay.edit(ed);
   await typeOver(ed, field, ['Backspace']);
   await ed.page.keyboard.press('Tab');
   await typeOver(ed, field, ['1', '2']);
@@ -94,8 +97,27 @@ test('a field whose placeholder says what empty means may be left empty', async 
   await typeOver(ed, note, ['Backspace']);
   await ed.page.keyboard.press('Tab');
   assert.equal(await note.getAttribute('aria-invalid'), null);
-  await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Edited');
+  await FIELDS.padNote.edit(ed);
   await ed.page.keyboard.press('Control+s');
   assert.equal((await ed.sentNamed('setConfig')).length, 1);
+  await ed.close();
+});
+
+test('Undo and Discard put a field holding no valid number back to what the setting holds', async () => {
+  const ed = await h.open({ config: { ...defaults, strumDelayMs: 30 } });
+  const field = await FIELDS.strumDelay.open(ed);
+  await FIELDS.strumDelay.edit(ed);
+  await typeOver(ed, field, ['Backspace']);
+  await ed.page.keyboard.press('Tab');
+  await ed.page.keyboard.press('Control+z');
+  assert.equal(await field.inputValue(), '30');
+  assert.equal(await field.getAttribute('aria-invalid'), null);
+  await typeOver(ed, field, ['Backspace']);
+  await ed.page.keyboard.press('Tab');
+  await FIELDS.strumDelay.edit(ed);
+  await ed.page.click('#discardBtn');
+  await ed.confirm();
+  assert.equal(await field.inputValue(), '30');
+  assert.equal(await ed.page.locator('input.field-invalid').count(), 0);
   await ed.close();
 });

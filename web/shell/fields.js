@@ -140,6 +140,12 @@ function onNumberKeyDown(event) {
   hideNotice();
 }
 
+/* After the page state is replaced (undo, discard, a configuration from the
+   program) every field shows a value the state holds again. */
+function clearNumberMarks() {
+  for (const field of document.querySelectorAll('input.field-invalid')) markNumberValid(field);
+}
+
 /* The first number field that still holds no valid number, or null. */
 function invalidNumberField() {
   return document.querySelector('input.field-invalid');

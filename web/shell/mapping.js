@@ -200,6 +200,7 @@ function applyConfigFromJson(doc) {
   }
   state.noteMaps = asArray(doc.noteMaps).map((m) => noteMapFromDoc(isObject(m) ? m : {}));
   callPanels('refresh');
+  clearNumberMarks();
   resetUndo();
 }
 

@@ -415,6 +415,9 @@ function wireShell() {
   for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => showTab(tab.dataset.tab));
   document.addEventListener('keydown', onKeyDown);
   document.addEventListener('focusin', keepFocusInConfirm);
+  $('confirmOverlay').addEventListener('mousedown', (event) => {
+    if (!event.target.closest('button')) event.preventDefault();
+  });
 }
 
 function onDocumentLoaded() {

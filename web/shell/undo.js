@@ -60,6 +60,7 @@ function restoreSnapshot(snapshot) {
   state.looperDoubleTaps = copy.looperDoubleTaps;
   for (const [name, value] of copy.form) setField(name, value);
   callPanels('refresh');
+  clearNumberMarks();
   if (copy.dirty) markDirty();
   else clearDirty();
   undoHistory.current = snapshot;
