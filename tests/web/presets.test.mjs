@@ -159,8 +159,10 @@ test('finishing a description edit does not swallow a click on "+ Save as new…
 });
 
 test('saving under a name that exists asks first, and names that cannot be files are refused where they are typed', async () => {
-  const ed = await openPresets();
+  const ed = await h.open({ config: defaults });
   await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Unsaved edit');
+  await ed.tab('presets');
+  await ed.fire('padchorus-presets', { presets: JSON.stringify(LIST) });
   await ed.clearSent();
   await ed.page.click('#presetFooter [data-act="new"]');
   for (const [name, said] of [['a/b', 'A preset name cannot hold "/".'], ['..', '"." and ".." cannot be preset names.']]) {

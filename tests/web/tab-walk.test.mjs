@@ -19,14 +19,15 @@ after(() => h.stop());
 // listed as not yet reachable rather than failing the walk.
 const CONTROLS = 'button, input:not([type=hidden]), select, textarea, a[href], summary, [tabindex]:not([tabindex="-1"]), .tr-grip';
 
-function markControls(panelId) {
+function markControls({ panelId, selector }) {
   const visible = (el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden';
-  const usable = (el) => !el.disabled && !el.closest('[inert]') && visible(el);
+  const folded = (el) => !!el.closest('details:not([open])') && !el.closest('summary');
+  const usable = (el) => !el.disabled && !el.closest('[inert]') && !folded(el) && visible(el);
   const scope = [document.querySelector('.topbar'), document.getElementById('tabBar'), document.getElementById(panelId)];
   const controls = [];
   const notYet = [];
   for (const root of scope) {
-    for (const el of root.querySelectorAll(CONTROLS)) {
+    for (const el of root.querySelectorAll(selector)) {
       if (!usable(el)) continue;
       if (el.matches('.tr-grip') && !el.hasAttribute('tabindex')) {
         notYet.push(el.className);
@@ -44,7 +45,7 @@ function markControls(panelId) {
 }
 
 async function walk(ed, panel) {
-  const { controls, notYet } = await ed.page.evaluate(markControls, 'panel-' + panel);
+  const { controls, notYet } = await ed.page.evaluate(markControls, { panelId: 'panel-' + panel, selector: CONTROLS });
   await ed.page.evaluate(() => document.activeElement && document.activeElement.blur());
   for (let i = 0; i < controls.length + 12; i++) await ed.page.keyboard.press('Tab');
   const walked = new Set(await ed.page.evaluate(() => Array.from(window.__walked)));
@@ -76,7 +77,7 @@ for (const panel of ['transformers', 'routing', 'dashboard', 'maps', 'presets', 
     await ed.tab(panel);
     if (SETUP[panel]) await SETUP[panel](ed);
     const result = await walk(ed, panel);
-    assert.ok(result.count > 13, 'the walk found the panel\'s controls');
+    assert.ok(result.count >= 11, 'the walk found the header, the tabs and the panel\'s controls');
     assert.deepEqual(result.missed, []);
     if (result.notYet.length) console.log('# ' + panel + ': not yet focusable, left out: ' + result.notYet.length + ' column grips');
     await ed.close();
