@@ -35,11 +35,11 @@ function presetDescriptionHtml(p) {
       escHtml(p.description) + '"><button class="btn btn-sm pr-keep-focus" data-act="desc-ok" type="button">OK</button>' +
       '<button class="btn btn-sm btn-ghost pr-keep-focus" data-act="desc-cancel" type="button">✕</button></div>';
   }
-  const label = 'Edit the description of ' + p.name;
-  return p.description
-    ? '<button type="button" class="pr-desc" data-act="desc" aria-label="' + escHtml(label) + ': ' + escHtml(p.description) + '">' +
-      escHtml(p.description) + '</button>'
-    : '<button type="button" class="pr-desc pr-desc-empty" data-act="desc" aria-label="' + escHtml(label) + '">Add description…</button>';
+  /* The name read out starts with the visible text, as speech control expects. */
+  const visible = p.description || 'Add description…';
+  const label = visible + ' (description of ' + p.name + ', press to edit)';
+  return '<button type="button" class="pr-desc' + (p.description ? '' : ' pr-desc-empty') + '" data-act="desc" aria-label="' +
+    escHtml(label) + '">' + escHtml(visible) + '</button>';
 }
 
 function presetCardHtml(p, i) {
