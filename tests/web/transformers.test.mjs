@@ -286,7 +286,7 @@ describe('pads', () => {
       await approach.fill(value);
       assert.equal(await mark.isVisible(), shown, `approach ${value}`);
     }
-    await row.locator('[data-field="minVelocity"]').fill('');
+    await row.locator('[data-field="minVelocity"]').fill('0');
     await approach.fill('1');
     assert.equal(await mark.isVisible(), false);
     assert.equal(await ed.state(() => state.transformers[0].pads[0].minVelocity), 0);
@@ -345,10 +345,10 @@ describe('pads', () => {
     await ed.close();
   });
 
-  test('the note name follows the note number as it is typed, and a number out of range changes nothing', async () => {
+  test('the note name follows the note number as it is typed, and a number out of range or an empty field changes nothing', async () => {
     const ed = await h.open({ config: defaultConfig });
     const row = padRow(await ed.openCard(1), 0);
-    for (const [typed, name] of [['60', 'C4'], ['0', 'C-1'], ['127', 'G9'], ['128', 'G9'], ['', '']]) {
+    for (const [typed, name] of [['60', 'C4'], ['0', 'C-1'], ['127', 'G9'], ['128', 'G9'], ['', 'G9']]) {
       await row.locator('[data-act="pad-note"]').fill(typed);
       assert.equal(await row.locator('.note-name').textContent(), name, typed);
     }
@@ -580,12 +580,13 @@ describe('fields', () => {
     await ed.close();
   });
 
-  test('CC Strum fields show their defaults when unset and store them when cleared', async () => {
+  test('CC Strum fields keep their values when cleared, marked until a number is typed', async () => {
     const ed = await h.open({ config: withControllers([controller({ actionCategory: 'CC_STRUM', ccNumber: 74, ccNoteDurationMs: 200, strumVolumeCC: 7 })]) });
     const card = await ed.openCard(0);
-    for (const [fieldName, def] of [['ccNumber', 1], ['ccNoteDurationMs', 80], ['strumVolumeCC', 0]]) {
+    for (const [fieldName, kept] of [['ccNumber', 74], ['ccNoteDurationMs', 200], ['strumVolumeCC', 7]]) {
       await card.locator(`[data-field="${fieldName}"]`).fill('');
-      assert.equal(await ed.state((f) => state.transformers[0][f], fieldName), def, fieldName);
+      assert.equal(await ed.state((f) => state.transformers[0][f], fieldName), kept, fieldName);
+      assert.equal(await card.locator(`[data-field="${fieldName}"]`).getAttribute('aria-invalid'), 'true', fieldName);
     }
     assert.match(await card.locator('.tcard-body').innerText(), /CC value 0\u2013127 maps low\u2192high through current chord\./);
     await ed.close();
