@@ -105,7 +105,7 @@ PerformanceOutcome playPerformance(const Performance& performance) {
     RecordingMidi midi;
     midi.now = 0;
     engine->config = performance.config;
-    std::srand(performance.randomSeed);
+    engine->core.seedRandom(performance.randomSeed);
     engine->applyConfiguration(midi);
     const std::vector<PerformanceEvent> events = performance.eventsWithEnding();
     const std::vector<PerformanceAction> actions = performance.actionsWithEnding();
