@@ -399,7 +399,7 @@ TEST_F(PadActions, HitsBelowTheMinimumVelocityAreIgnored) {
     EXPECT_EQ(hit(kPad, 50), (std::vector<int>{60}));
 }
 
-TEST_F(PadActions, APanicPadSilencesEveryChannel) {
+TEST_F(PadActions, APanicPadEndsTheSoundingNoteThenSilencesEveryChannel) {
     addDrumPad(kPad, PadAction::PANIC);
     addDrumPad(kOtherPad, PadAction::POSITION);
     play({60});
@@ -407,7 +407,7 @@ TEST_F(PadActions, APanicPadSilencesEveryChannel) {
     tick();
     take();
     noteOn(kDrums, kPad);
-    std::vector<Sent> expected;
+    std::vector<Sent> expected{off(60, kOut, 1000)};
     for (uint8_t channel = 1; channel <= 16; ++channel) {
         expected.push_back(cc(123, 0, channel, 1000));
         expected.push_back(cc(64, 0, channel, 1000));

@@ -148,5 +148,34 @@ TEST_F(JackLiveSave, underTwentySavesASecondEveryPadHitIsAnsweredAndNothingIsLef
     }
 }
 
+// The tray's panic and quitting both end the sounding chord tone with its own note-off before
+// the All Notes Off burst; after the panic the pad's next hit starts with its note-on.
+TEST_F(JackLiveSave, panicAndStopEndTheSoundingNoteBeforeAllNotesOffAndLeaveNoStrayNoteOff) {
+    holdChordAndWaitUntilItPlays();
+    for (bool quitting : {false, true}) {
+        probe_->clearReceived();
+        probe_->send({0x99, 42, 100});
+        ASSERT_TRUE(eventually([&] { return noteOns(probe_->received()) == 1; }, 2000));
+        const uint8_t note = probe_->received().front()[1];
+        if (quitting) {
+            engine_->stop();
+        } else {
+            engine_->panic();
+        }
+        ASSERT_TRUE(eventually([&] { return probe_->received().size() >= 2 + 32; }, 2000));
+        const std::vector<Bytes> sent = probe_->received();
+        EXPECT_EQ(sent[1], (Bytes{0x82, note, 0})) << (quitting ? "quit" : "panic");
+        EXPECT_EQ(sent[2], (Bytes{0xB0, 123, 0}));
+        if (quitting) break;
+        probe_->send({0x89, 42, 0});
+        probe_->clearReceived();
+        probe_->send({0x99, 42, 100});
+        ASSERT_TRUE(eventually([&] { return noteOns(probe_->received()) == 1; }, 2000));
+        EXPECT_TRUE(isNoteOn(probe_->received().front(), kPadOutput)) << "no note-off first";
+        probe_->send({0x89, 42, 0});
+        ASSERT_TRUE(eventually([&] { return stillSounding(probe_->received()).empty(); }, 2000));
+    }
+}
+
 }  // namespace
 }  // namespace padchorus::test
