@@ -76,14 +76,15 @@ TEST_F(RenderLiveChange, AMissingConfigurationFileIsRefusedWithItsName) {
 
 // A loop recorded, then stopped with its pedal: neither the tray's panic nor a save starts it.
 TEST_F(RenderLiveChange, APanicOrASaveNeverStartsAStoppedLoop) {
-    const char* const looper = R"({"looperEnabled": true,
+    const std::string looper = R"({"looperEnabled": true,
       "looperControls": [{"channel": 16, "number": 0, "action": "RECORD_TOGGLE"},
                          {"channel": 16, "number": 1, "action": "STOP"}],
       "controllers": [{"name": "Drums", "inputChannel": 10, "outputChannel": 3,
         "mappingMode": "DRUM_MAP", "actionCategory": "PADCHORUS",
         "durationMode": "PASSTHROUGH", "connections": [{"inNote": 36, "outNote": 36,
         "minVelocity": 0}], "pads": []}]})";
-    folder_.write("faster.json", R"({"strumDelayMs": 20})");
+    // The whole document again with one change, as the editor saves it.
+    folder_.write("faster.json", R"({"strumDelayMs": 20, )" + looper.substr(1));
     const std::string performance =
         "0 on 16 0 100\n0 off 16 0\n100 on 10 36 100\n200 off 10 36\n"
         "1100 on 16 0 100\n1100 off 16 0\n2500 on 16 1 100\n2500 off 16 1\n";
