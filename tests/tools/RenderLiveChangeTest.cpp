@@ -88,7 +88,7 @@ TEST_F(RenderLiveChange, APanicOrASaveNeverStartsAStoppedLoop) {
     const std::string performance =
         "0 on 16 0 100\n0 off 16 0\n100 on 10 36 100\n200 off 10 36\n"
         "1100 on 16 0 100\n1100 off 16 0\n2500 on 16 1 100\n2500 off 16 1\n";
-    for (const std::string& action : {"3000 panic\n", "3000 config faster.json\n"}) {
+    for (const char* action : {"3000 panic\n", "3000 config faster.json\n"}) {
         const ToolResult result = render(looper, performance + action, {"--duration", "6000"});
         EXPECT_EQ(linesFrom(result.out, 2501).find(" on "), std::string::npos)
             << action << result.out;
