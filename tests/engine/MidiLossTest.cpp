@@ -1,3 +1,4 @@
+#include <QCoreApplication>
 #include <string>
 #include <thread>
 #include <vector>
@@ -38,7 +39,13 @@ TEST_F(MidiLoss, aFloodThatOverfillsTheInputQueueIsCountedAndReportedToTheListen
         [&](const MidiLossCounts& counts) { reported.push_back(counts); });
     floodWhileTheEngineIsBusy();
     EXPECT_EQ(engine_->lostMessages().inputQueue, static_cast<uint64_t>(kOverflow));
-    EXPECT_TRUE(eventually([&] { return !reported.empty(); }, 3000));
+    // The counts are looked at once a second on the message thread.
+    EXPECT_TRUE(eventually(
+        [&] {
+            QCoreApplication::processEvents();
+            return !reported.empty();
+        },
+        3000));
     ASSERT_FALSE(reported.empty());
     EXPECT_EQ(reported.back().total(), static_cast<uint64_t>(kOverflow));
 }
