@@ -110,7 +110,9 @@ TEST_F(JackLiveSave, aSaveOfTheSameDocumentKeepsTheHeldChordAndSendsNoController
     ASSERT_TRUE(eventually([&] { return stillSounding(probe_->received()).empty(); }, 2000));
     for (const Bytes& m : probe_->received()) {
         EXPECT_FALSE(isControlChange(m)) << "controller " << int(m[1]);
-        if (isNoteOn(m, kPadOutput)) EXPECT_EQ(m[1] % 12, 0) << "chord position 1 of C-E-G";
+        if (isNoteOn(m, kPadOutput)) {
+            EXPECT_EQ(m[1] % 12, 0) << "chord position 1 of C-E-G";
+        }
     }
 }
 
