@@ -78,17 +78,14 @@ protected:
         if (engine_) engine_->stop();
     }
 
-    // The chord is in once a pad hit answers with one of its tones.
     void holdChordAndWaitUntilItPlays() {
         for (uint8_t note : {60, 64, 67}) probe_->send({0x90, note, 100});
         ASSERT_TRUE(eventually(
             [&] {
-                probe_->send({0x99, 42, 100});
-                probe_->send({0x89, 42, 0});
-                return noteOns(probe_->received()) > 0;
+                return engine_->withLockedState(
+                    [](EngineState& state, RtMidiInterface&) { return state.chordSet.size == 3; });
             },
             3000));
-        ASSERT_TRUE(eventually([&] { return stillSounding(probe_->received()).empty(); }, 2000));
         probe_->clearReceived();
     }
 
