@@ -53,8 +53,11 @@ void MidiEngine::replaceConfig(const Config& next) {
     {
         std::lock_guard<EngineLock> guard(lock_);
         state_.changeConfiguration(next);
+        output_.resolveDevices(state_.config);
     }
     timer_->wakeUp();
+    // Ports the new settings name open, ports none names any more close.
+    if (running_) rescanDevices();
 }
 
 ConfigChangeResult MidiEngine::saveAfterChange(const Config& applied) {
