@@ -10,6 +10,7 @@
 #include "config/ConfigPaths.h"
 #include "config/ConfigStorage.h"
 #include "engine/MidiEngine.h"
+#include "engine/MidiLossNotice.h"
 #include "engine/jack/SystemMidiPorts.h"
 #include "remote/RemoteEditor.h"
 
@@ -72,6 +73,7 @@ int runHeadless(int argc, char** argv, const ProgramOptions& options) {
     engine.setOnConfigLoadError(&printLoadError);
     engine.setOnConfigSaveFailed(&printSaveFailure);
     engine.start();
+    MidiLossNotice lossNotice(engine);
 
     std::unique_ptr<RemoteEditor> remote;
     std::unique_ptr<ReportFanout> reports;

@@ -16,6 +16,8 @@ ReportFanout::ReportFanout(MidiEngine& engine) : engine_(engine) {
     engine_.setOnPadActivity([this](int controllerIndex, int padIndex) {
         deliver(padActivityEvent(controllerIndex, padIndex));
     });
+    engine_.setOnMidiMessagesLost(
+        [this](const MidiLossCounts& counts) { deliver(midiLostEvent(counts)); });
 }
 
 ReportFanout::~ReportFanout() {
@@ -23,6 +25,7 @@ ReportFanout::~ReportFanout() {
     engine_.setOnMidiLearn(nullptr);
     engine_.setOnMidiTrace(nullptr);
     engine_.setOnPadActivity(nullptr);
+    engine_.setOnMidiMessagesLost(nullptr);
 }
 
 int ReportFanout::addListener(Listener listener) {

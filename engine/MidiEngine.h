@@ -13,6 +13,7 @@
 #include "DeviceListWatcher.h"
 #include "EngineLock.h"
 #include "EngineTimer.h"
+#include "MidiLossCounts.h"
 #include "MidiPorts.h"
 #include "ReportQueue.h"
 #include "RtMidiInterface.h"
@@ -39,6 +40,7 @@ public:
     using ConfigLoadErrorCallback = std::function<void()>;
     using TraceRecordsDroppedCallback = std::function<void(int count)>;
     using ConfigSaveFailedCallback = std::function<void(const std::string& error)>;
+    using MidiMessagesLostCallback = std::function<void(const MidiLossCounts& counts)>;
 
     // Opens nothing until start(); the port system decides which MIDI backend is used. Without
     // a timer the engine steps itself with a HighResolutionTimer.
@@ -64,6 +66,10 @@ public:
     void setOnTraceRecordsDropped(TraceRecordsDroppedCallback callback);
     // Called, besides the result, whenever a configuration could not be written to disk.
     void setOnConfigSaveFailed(ConfigSaveFailedCallback callback);
+    // Called with the totals once a second at most, while they grow.
+    void setOnMidiMessagesLost(MidiMessagesLostCallback callback);
+    // Any thread: the messages lost so far.
+    MidiLossCounts lostMessages();
 
     void applyConfiguration();
     void panic();
@@ -100,12 +106,13 @@ public:
     // MIDI input threads. Waits for the engine lock.
     void handleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                    size_t size) override;
-    // MIDI input threads that must never wait (a JACK process callback). Handles the message
-    // at once when the engine lock is free; otherwise queues it for the next timer step.
-    // False only when that queue is full and the message was dropped.
+    // MIDI input threads, which must never wait (a JACK process callback, the ALSA input
+    // thread). Handles the message at once when the engine lock is free, and sends what that
+    // made due from this thread; otherwise queues it for the next timer step. False only when
+    // that queue is full and the message was dropped.
     bool tryHandleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                       size_t size);
-    // The port layer's name for the same: a JACK process callback hands its input over here.
+    // The port layer's name for the same: both backends hand their input over here.
     void handleIncomingMidiMessageWithoutWaiting(const MidiInputPort& source, const uint8_t* bytes,
                                                  size_t size) override {
         tryHandleIncomingMidiMessage(source, bytes, size);
@@ -160,9 +167,11 @@ private:
     void createVirtualPorts();
     void createVirtualInput();
     void rescanDevices();
-    void closeVanishedInputs(const std::vector<MidiPortInfo>& listed);
+    bool wantsInput(const MidiPortInfo& port) const;
+    bool wantsOutput(const MidiPortInfo& port) const;
+    void closeUnwantedInputs(const std::vector<MidiPortInfo>& listed);
     void openNewInputs(const std::vector<MidiPortInfo>& listed);
-    std::vector<OpenOutput> takeVanishedOutputs(const std::vector<MidiPortInfo>& listed);
+    std::vector<OpenOutput> takeUnwantedOutputs(const std::vector<MidiPortInfo>& listed);
     void openNewOutputs(const std::vector<MidiPortInfo>& listed);
     RtMidiInterface::OutputMap buildOutputNameMap() const;
     void handleDeviceChange();
@@ -183,6 +192,7 @@ private:
     void deliverReport(const Report& report);
     void deliverTrace(const Report& report);
     void postSimpleReport(Report::Kind kind);
+    void checkLostMessages();
 
     // Configuration (MidiEngineConfig.cpp), message thread.
     void replaceConfig(const Config& next);
@@ -197,6 +207,7 @@ private:
     ConfigLoadErrorCallback onConfigLoadError_;
     TraceRecordsDroppedCallback onTraceRecordsDropped_;
     ConfigSaveFailedCallback onConfigSaveFailed_;
+    MidiMessagesLostCallback onMidiMessagesLost_;
 
     EngineState state_;
     RtMidiInterface output_;
@@ -214,6 +225,8 @@ private:
     PadReporter padReporter_{*this};
     std::unique_ptr<EngineTimer> timer_;
     QTimer refreshTimer_;
+    QTimer lossTimer_;
+    MidiLossCounts lossesReported_;  // message thread
 
     // Guarded by the lock: which reports are wanted and the learn and trace state.
     bool learnWanted_ = false;

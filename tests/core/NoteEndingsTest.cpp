@@ -79,7 +79,7 @@ TEST_F(NoteEndings, AKeyReleasedInsideADebounceWindowAPanicClosesStillLeavesTheC
              {1100, Input::Off, 10, 38},
              {2000, Input::Off, 1, 64}},
             3000);
-    std::vector<Sent> expected{on(36, 80, 4, 30)};
+    std::vector<Sent> expected{on(36, 80, 4, 30), off(36, 4, 510)};
     for (const Sent& sent : allNotesOff(510)) expected.push_back(sent);
     EXPECT_EQ(take(), expected);
     EXPECT_TRUE(engine.chordSet.empty());

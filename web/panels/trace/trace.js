@@ -239,10 +239,18 @@ function wireTracePanel() {
   $('traceClearBtn').addEventListener('click', clearTrace);
 }
 
+// Counts only grow; the line stays once something was lost, so a player who looks later sees it.
+function onMidiLost(counts) {
+  const line = $('traceLost');
+  line.textContent = counts.total + ' MIDI messages lost since start (note queue ' + counts.noteQueue +
+    ', input queue ' + counts.inputQueue + ', output ' + counts.output + '): PadChorus could not keep up with a flood.';
+  line.hidden = !(counts.total > 0);
+}
+
 registerPanel({
   name: 'trace',
   build: wireTracePanel,
   shown: startTraceView,
   hidden: () => sendRequest('midiTraceDisable'),
-  events: { 'padchorus-midi-trace': onMidiTrace }
+  events: { 'padchorus-midi-trace': onMidiTrace, 'padchorus-midi-lost': onMidiLost }
 });
