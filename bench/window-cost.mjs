@@ -21,12 +21,14 @@ const require = createRequire(path.join(here, '../tests/web/package.json'));
 const { ws: WebSocket } = require('playwright-core/lib/utilsBundle');
 
 const BUILD = process.env.PADCHORUS_BUILD_DIR || path.resolve(here, '../build');
-const PROGRAM = path.join(BUILD, 'app/padchorus');
+const PROGRAM = process.env.WINDOW_COST_PROGRAM || path.join(BUILD, 'app/padchorus');
 const PLAYER = path.join(BUILD, 'bench/window_cost_player');
 const JACK_LOG = process.env.WINDOW_COST_JACK_LOG;
 const SECONDS = Number(process.env.WINDOW_COST_SECONDS || 60);
 const RATES = (process.env.WINDOW_COST_RATES || '22 1000').split(/\s+/).filter(Boolean).map(Number);
 const CLICK_EVERY_MS = 3000;
+const CLICK_LIMIT_MS = 10000;
+const COMMAND_TIMEOUT_MS = 60000;
 const TICKS_PER_SECOND = 100;
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -87,6 +89,8 @@ async function processTree(rootPid) {
       } catch {
         /* ended meanwhile */
       }
+      // Renderers are forked from the zygote and keep its command line.
+      if (type === 'zygote' && tree.get(info.ppid).type === 'zygote') type = 'renderer';
       tree.set(pid, { type, ticks: info.ticks });
       grew = true;
     }
@@ -140,9 +144,17 @@ async function connectPage(port) {
     if (message.error) entry.reject(new Error(message.error.message));
     else entry.resolve(message.result);
   });
+  // A page swamped by events may not answer for a long time; a command gets up to a minute.
   const send = (method, params = {}) => new Promise((resolve, reject) => {
     const id = nextId++;
-    waiting.set(id, { resolve, reject });
+    const timer = setTimeout(() => {
+      waiting.delete(id);
+      reject(new Error(method + ' got no answer'));
+    }, COMMAND_TIMEOUT_MS);
+    waiting.set(id, {
+      resolve: (value) => { clearTimeout(timer); resolve(value); },
+      reject: (error) => { clearTimeout(timer); reject(error); },
+    });
     socket.send(JSON.stringify({ id, method, params }));
   });
   const evaluate = async (expression) => {
@@ -163,14 +175,20 @@ async function connectPage(port) {
 // A click on the trace filter button until the page shows the panel's new state: the input
 // goes through the program's main process to the renderer and the answer comes back the same
 // way, as a musician's click does.
+// A click the page has not answered within CLICK_LIMIT_MS counts as that long.
 async function timeClick(page) {
-  const { x, y } = await page.centreOf('#traceFilterBtn');
-  const wasHidden = await page.evaluate(`document.getElementById('traceFilterPanel').hidden`);
   const start = performance.now();
-  await page.click(x, y);
-  await waitFor(async () => (await page.evaluate(`document.getElementById('traceFilterPanel').hidden`)) !== wasHidden,
-    'the filter panel to answer the click', 10000);
-  return performance.now() - start;
+  try {
+    const { x, y } = await page.centreOf('#traceFilterBtn');
+    const wasHidden = await page.evaluate(`document.getElementById('traceFilterPanel').hidden`);
+    const clicked = performance.now();
+    await page.click(x, y);
+    await waitFor(async () => (await page.evaluate(`document.getElementById('traceFilterPanel').hidden`)) !== wasHidden,
+      'the filter panel to answer the click', CLICK_LIMIT_MS);
+    return performance.now() - clicked;
+  } catch {
+    return Math.max(CLICK_LIMIT_MS, performance.now() - start);
+  }
 }
 
 // ---- the program ----
@@ -183,6 +201,8 @@ async function startProgram(debugPort) {
       XDG_CONFIG_HOME: path.join(home, 'config'),
       PADCHORUS_MIDI_API: 'jack',
       QTWEBENGINE_REMOTE_DEBUGGING: `127.0.0.1:${debugPort}`,
+      // Chromium's sandbox refuses to run as root, as CI and these machines do.
+      ...(process.getuid() === 0 ? { QTWEBENGINE_DISABLE_SANDBOX: '1' } : {}),
     },
     stdio: ['ignore', 'ignore', 'pipe'],
   });
@@ -214,38 +234,38 @@ function play(rate, seconds) {
   });
 }
 
+// The figures are taken when the player stops; clicks still waiting for the page finish after.
 async function phase(program, rate, page) {
   const before = await processTree(program.child.pid);
   const lateBefore = await notFinished();
   const loadBefore = loadavg()[0];
   const started = performance.now();
-  const playing = play(rate, SECONDS);
+  let done = false;
+  const playing = play(rate, SECONDS).then(async (sent) => {
+    done = true;
+    const seconds = (performance.now() - started) / 1000;
+    return { sent, seconds, after: await processTree(program.child.pid), late: await notFinished(), load: loadavg()[0] };
+  });
   const clicks = [];
-  if (page) {
-    let done = false;
-    playing.finally(() => { done = true; });
-    while (!done) {
-      await sleep(CLICK_EVERY_MS);
-      if (!done) clicks.push(await timeClick(page));
-    }
+  while (page && !done) {
+    await sleep(CLICK_EVERY_MS);
+    if (!done) clicks.push(await timeClick(page));
   }
-  const sent = await playing;
-  const seconds = (performance.now() - started) / 1000;
-  const after = await processTree(program.child.pid);
-  const lateAfter = await notFinished();
-  const shares = cpuShares(before, after, seconds);
+  const end = await playing;
+  const shares = cpuShares(before, end.after, end.seconds);
+  console.log(`${page ? 'shown' : 'hidden'} at ${rate}/s: done`);
   return {
     rate,
-    sent,
-    seconds,
+    sent: end.sent,
+    seconds: end.seconds,
     main: shares.main || 0,
     renderer: shares.renderer || 0,
     gpu: shares['gpu-process'] || 0,
-    late: lateAfter.padchorus - lateBefore.padchorus,
-    lateAll: lateAfter.all - lateBefore.all,
+    late: end.late.padchorus - lateBefore.padchorus,
+    lateAll: end.late.all - lateBefore.all,
     clicks,
-    load: [loadBefore, loadavg()[0]],
-    traceRecords: page ? await page.evaluate('_traceAllRows.length') : null,
+    load: [loadBefore, end.load],
+    traceRecords: page ? await page.evaluate('_traceAllRows.length').catch(() => 'no answer') : null,
   };
 }
 

@@ -153,8 +153,8 @@ int main(int argc, char** argv) {
     }
     player.rate = jack_get_sample_rate(player.client);
     player.totalFrames = static_cast<uint64_t>(seconds * player.rate);
-    player.out = jack_port_register(player.client, "out", JACK_DEFAULT_MIDI_TYPE,
-                                    JackPortIsOutput, 0);
+    player.out =
+        jack_port_register(player.client, "out", JACK_DEFAULT_MIDI_TYPE, JackPortIsOutput, 0);
     jack_set_process_callback(player.client, process, &player);
     if (jack_activate(player.client) != 0 ||
         jack_connect(player.client, jack_port_name(player.out), "PadChorus:in") != 0) {

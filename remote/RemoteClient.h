@@ -41,6 +41,9 @@ public:
 
     // Queues one page event for this browser.
     void send(const std::string& name, const PagePayload& payload);
+    // Sends events already written as one JSON array, as one message, after the events queued
+    // before them.
+    void sendEvents(const std::string& eventsJson);
     bool wantsTrace() const { return wantsTrace_; }
     QString peer() const;
 
