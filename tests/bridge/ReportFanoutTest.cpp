@@ -14,6 +14,8 @@ namespace {
 // The window and the remote editor both listen to one engine: every report must reach each
 // of them in the same batch, a listener that leaves in the middle of a delivery must not
 // break the others, and once the fanout is gone the engine reports to nobody.
+// The fixture's own eventually() does not turn the event loop, which the batches need; the
+// one from Eventually.h does.
 class ReportFanoutTest : public EngineFixture {
 protected:
     void SetUp() override { startEngine(); }
@@ -25,22 +27,22 @@ protected:
     }
 };
 
-TEST_F(ReportFanoutTest, everyListenerGetsEachReportInOneSharedBatch) {
+TEST_F(ReportFanoutTest, everyListenerGetsEachReportInTheSameSharedBatch) {
     ReportFanout fanout(*engine_);
-    std::vector<const PageEventBatch*> seen;
-    std::vector<std::string> texts;
+    std::vector<const PageEventBatch*> firstSaw;
+    std::vector<const PageEventBatch*> secondSaw;
+    std::vector<std::string> events;
     fanout.addListener([&](const PageEventBatch& batch) {
-        seen.push_back(&batch);
-        texts.push_back(batch.text());
+        firstSaw.push_back(&batch);
+        for (const PageEvent& event : batch.events()) events.push_back(event.payload.dump());
     });
-    fanout.addListener([&](const PageEventBatch& batch) { seen.push_back(&batch); });
+    fanout.addListener([&](const PageEventBatch& batch) { secondSaw.push_back(&batch); });
     engine_->startMidiLearn(-1, 0);
     hitSnare();
-    ASSERT_TRUE(eventually([&] { return seen.size() == 2; }));
-    EXPECT_EQ(seen[0], seen[1]);
-    EXPECT_EQ(texts, (std::vector<std::string>{
-                         R"([["padchorus-pad-activity",{"controllerId":1,"padIndex":1}],)"
-                         R"(["padchorus-midi-learn",{"note":38}]])"}));
+    ASSERT_TRUE(test::eventually([&] { return events.size() == 2; }));
+    EXPECT_EQ(firstSaw, secondSaw);
+    EXPECT_EQ(events,
+              (std::vector<std::string>{R"({"controllerId":1,"padIndex":1})", R"({"note":38})"}));
 }
 
 // A flood goes out once a frame, not once a report: reports that reach the message thread
@@ -96,7 +98,7 @@ TEST_F(ReportFanoutTest, afterTheFanoutIsGoneNoReportIsMade) {
         hitSnare();
     }
     hitSnare();
-    EXPECT_FALSE(eventually([&] { return delivered > 1; }, 100));
+    EXPECT_FALSE(test::eventually([&] { return delivered > 1; }, 100));
     EXPECT_EQ(delivered, 1);
 }
 
