@@ -128,12 +128,11 @@ void PadChorusApp::startRemoteEditor() {
     if (!remoteEditor_) return;
     reports_ = std::make_unique<ReportFanout>(*engine_);
     QPointer<ConfigWindow> window(configWindow_.get());
-    reports_->addListener([window](const PageEvent& event) {
-        if (window && window->webView())
-            window->webView()->emitIfVisible(event.name, event.payload);
+    reports_->addListener([window](const PageEventBatch& batch) {
+        if (window) window->deliverReports(batch);
     });
     RemoteEditor* remote = remoteEditor_.get();
-    reports_->addListener([remote](const PageEvent& event) { remote->sendReport(event); });
+    reports_->addListener([remote](const PageEventBatch& batch) { remote->sendReports(batch); });
     std::printf("PadChorus remote editor %s\n",
                 remote->pageAddress().toString().toLocal8Bit().constData());
     std::fflush(stdout);

@@ -81,7 +81,8 @@ int runHeadless(int argc, char** argv, const ProgramOptions& options) {
     if (options.remoteEditor) remote = RemoteEditor::start(engine, *options.remoteEditor);
     if (remote) {
         reports = std::make_unique<ReportFanout>(engine);
-        reports->addListener([&remote](const PageEvent& event) { remote->sendReport(event); });
+        reports->addListener(
+            [&remote](const PageEventBatch& batch) { remote->sendReports(batch); });
         remoteStatus = QStringLiteral(", remote editor ") + remote->pageAddress().toString();
     }
     std::printf("PadChorus %s headless, MIDI backend %s, configuration %s%s\n", PADCHORUS_VERSION,

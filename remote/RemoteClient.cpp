@@ -65,6 +65,16 @@ void RemoteClient::flush() {
     socket_->sendTextMessage(QString::fromStdString(batch));
 }
 
+void RemoteClient::sendEvents(const std::string& eventsJson) {
+    flush();
+    if (closing_) return;
+    if (socket_->bytesToWrite() > kMaxUnsentBytes) {
+        drop(QStringLiteral("does not take its events"));
+        return;
+    }
+    socket_->sendTextMessage(QString::fromStdString(eventsJson));
+}
+
 void RemoteClient::receiveText(const QString& text) {
     if (closing_) return;
     lastHeard_.restart();

@@ -47,6 +47,9 @@ public:
 
     // Queues one page event for this browser.
     void send(const std::string& name, const PagePayload& payload);
+    // Sends events already written as one JSON array, as one message, after the events queued
+    // before them.
+    void sendEvents(const std::string& eventsJson);
     bool wantsTrace() const { return wantsTrace_; }
     QHostAddress peer() const { return peer_; }
     // Asks the browser for a sign of life; any message or answer to a ping counts as one.

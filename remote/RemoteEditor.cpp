@@ -9,7 +9,7 @@
 #include "DescriptorLimit.h"
 #include "RemoteClient.h"
 #include "RemoteHttpServer.h"
-#include "bridge/ReportEvents.h"
+#include "bridge/PageEventBatch.h"
 #include "config/ConfigPaths.h"
 #include "engine/MidiEngine.h"
 
@@ -90,11 +90,11 @@ QUrl RemoteEditor::pageAddress() const {
     return url;
 }
 
-void RemoteEditor::sendReport(const PageEvent& event) {
-    const bool isTrace = event.name == "padchorus-midi-trace";
+void RemoteEditor::sendReports(const PageEventBatch& batch) {
     const std::vector<RemoteClient*> clients = clients_;
     for (RemoteClient* client : clients) {
-        if (!isTrace || client->wantsTrace()) client->send(event.name, event.payload);
+        const std::string& events = client->wantsTrace() ? batch.text() : batch.textWithoutTrace();
+        if (events != "[]") client->sendEvents(events);
     }
 }
 

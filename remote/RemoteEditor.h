@@ -17,7 +17,7 @@ namespace padchorus {
 class MidiEngine;
 class RemoteClient;
 class RemoteHttpServer;
-struct PageEvent;
+class PageEventBatch;
 
 // The editor page for browsers on other devices: an HTTP server for the page and its icon,
 // and one WebSocket per browser that carries the page bridge. Requests from each browser
@@ -54,9 +54,9 @@ public:
     // it names this machine's first network address, which other devices can reach.
     QUrl pageAddress() const;
 
-    // One engine report, as its page event, for every connected browser; the MIDI trace
-    // only for those that switched it on.
-    void sendReport(const PageEvent& event);
+    // The engine's reports of one frame, written once, for every connected browser; the MIDI
+    // trace only for those that switched it on.
+    void sendReports(const PageEventBatch& batch);
 
     size_t browserCount() const { return clients_.size(); }
 

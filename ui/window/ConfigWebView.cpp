@@ -80,6 +80,7 @@ void ConfigWindow::WebView::recoverFromLostRenderer() {
 void ConfigWindow::WebView::forgetPage() {
     pageReady_ = false;
     pending_ = nlohmann::ordered_json::array();
+    pendingTexts_.clear();
     batchInPage_ = false;
     ++pageGeneration_;
 }
@@ -90,9 +91,28 @@ void ConfigWindow::WebView::emitIfVisible(const std::string& name,
     nlohmann::ordered_json event = nlohmann::ordered_json::array({name, payload});
     if (isRepeatedSaveResult(event)) return;
     pending_.push_back(std::move(event));
+    scheduleDelivery();
+}
+
+void ConfigWindow::WebView::emitBatchIfVisible(const PageEventBatch& batch) {
+    if (!isVisible() || !pageReady_ || batch.empty()) return;
+    takePendingEvents();
+    pendingTexts_.push_back(batch.text());
+    scheduleDelivery();
+}
+
+void ConfigWindow::WebView::scheduleDelivery() {
     if (deliveryScheduled_) return;
     deliveryScheduled_ = true;
     QTimer::singleShot(0, this, [this] { deliverPending(); });
+}
+
+// Single events wait behind the batches queued before them, so the page sees every event in
+// the order it was sent.
+void ConfigWindow::WebView::takePendingEvents() {
+    if (pending_.empty()) return;
+    pendingTexts_.push_back(payloadText(pending_));
+    pending_ = nlohmann::ordered_json::array();
 }
 
 // A save from the page that fails is both reported by the engine and answered by the request
@@ -121,21 +141,24 @@ void ConfigWindow::WebView::handleRequest(const QString& name, const QString& pa
 
 void ConfigWindow::WebView::deliverPending() {
     deliveryScheduled_ = false;
-    if (batchInPage_ || pending_.empty()) return;
+    if (batchInPage_ || (pending_.empty() && pendingTexts_.empty())) return;
     if (!isVisible() || !pageReady_) {
         pending_ = nlohmann::ordered_json::array();
+        pendingTexts_.clear();
         return;
     }
-    const std::string events = payloadText(pending_);
-    pending_ = nlohmann::ordered_json::array();
+    takePendingEvents();
+    std::string script;
+    for (const std::string& events : pendingTexts_) {
+        script += "window.__padchorusDeliver(" + events + ");";
+    }
+    pendingTexts_.clear();
     batchInPage_ = true;
     const unsigned generation = pageGeneration_;
     QPointer<WebView> view(this);
-    page()->runJavaScript(
-        QStringLiteral("window.__padchorusDeliver(%1);").arg(QString::fromStdString(events)),
-        [view, generation](const QVariant&) {
-            if (view) view->batchHandled(generation);
-        });
+    page()->runJavaScript(QString::fromStdString(script), [view, generation](const QVariant&) {
+        if (view) view->batchHandled(generation);
+    });
 }
 
 void ConfigWindow::WebView::batchHandled(unsigned generation) {

@@ -10,6 +10,7 @@
 #include "ConfigWebView.h"
 #include "PageScheme.h"
 #include "bridge/ReportEvents.h"
+#include "bridge/ReportFanout.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus {
@@ -29,10 +30,10 @@ ConfigWindow::ConfigWindow(MidiEngine& engine)
     centreOnScreen();
 }
 
-// The callbacks go first: a report already posted finds the window gone through its guarded
-// pointer, and no new one can be posted for it.
+// The reports go first: their fanout clears the engine's callbacks, so a report already
+// posted reaches no callback, and the reports it gathered go with it.
 ConfigWindow::~ConfigWindow() {
-    clearEngineCallbacks();
+    reports_.reset();
     delete webView_.data();
 }
 
@@ -76,27 +77,12 @@ void ConfigWindow::moveEvent(QMoveEvent* event) {
 }
 
 void ConfigWindow::installEngineCallbacks() {
-    QPointer<ConfigWindow> self(this);
-    engine_.setOnDeviceChange([self] {
-        if (self) self->sendReport(deviceChangeEvent());
-    });
-    engine_.setOnMidiLearn([self](int note) {
-        if (self) self->sendReport(midiLearnEvent(note));
-    });
-    engine_.setOnMidiTrace([self](const std::string& type, int channel, int number, int value,
-                                  const std::string& deviceAndTime) {
-        if (self) self->sendReport(midiTraceEvent(type, channel, number, value, deviceAndTime));
-    });
-    engine_.setOnPadActivity([self](int controllerIndex, int padIndex) {
-        if (self) self->sendReport(padActivityEvent(controllerIndex, padIndex));
-    });
+    reports_ = std::make_unique<ReportFanout>(engine_);
+    reports_->addListener([this](const PageEventBatch& batch) { deliverReports(batch); });
 }
 
-void ConfigWindow::clearEngineCallbacks() {
-    engine_.setOnDeviceChange(nullptr);
-    engine_.setOnMidiLearn(nullptr);
-    engine_.setOnMidiTrace(nullptr);
-    engine_.setOnPadActivity(nullptr);
+void ConfigWindow::deliverReports(const PageEventBatch& batch) {
+    if (webView_) webView_->emitBatchIfVisible(batch);
 }
 
 void ConfigWindow::sendReport(const PageEvent& event) {

@@ -4,11 +4,14 @@
 #include <QRect>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 namespace padchorus {
 
 class MidiEngine;
+class PageEventBatch;
+class ReportFanout;
 struct PageEvent;
 
 // The one configuration window: the editor page in a web view, connected to the engine.
@@ -43,6 +46,9 @@ public:
     // report), the way it is told of a refused save; dropped while the page is not shown.
     void showSaveFailure(const std::string& error);
     WebView* webView() const;
+    // The engine's reports, gathered once a frame, for the page; dropped while it is not shown.
+    // The window's own fanout calls it, or the program's shared one while a remote editor runs.
+    void deliverReports(const PageEventBatch& batch);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +57,6 @@ protected:
 
 private:
     void installEngineCallbacks();
-    void clearEngineCallbacks();
     void sendReport(const PageEvent& event);
     void updateTitle();
     void centreOnScreen();
@@ -60,6 +65,7 @@ private:
     MidiEngine& engine_;
     std::string presetName_;
     ScreenConstrainer constrainer_;
+    std::unique_ptr<ReportFanout> reports_;
 };
 
 }  // namespace padchorus

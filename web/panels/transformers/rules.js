@@ -235,6 +235,5 @@ registerPanel({
     wireTransformerList();
     renderTransformers();
   },
-  refresh: renderTransformers,
-  events: { 'padchorus-pad-activity': onPadActivity }
+  refresh: renderTransformers
 });

@@ -838,18 +838,6 @@ function playPad(t, row) {
   sendRequest('padTest', { controllerId: transformerIndex(t.id), padIndex: row });
 }
 
-function onPadActivity(payload) {
-  const t = state.transformers[payload.controllerId];
-  const card = t ? cardElement(t.id) : null;
-  if (!card || typeof payload.padIndex !== 'number') return;
-  const dot = card.querySelector('[data-dot="' + payload.padIndex + '"]');
-  if (!dot) return;
-  for (const other of card.querySelectorAll('[data-dot].hit')) if (other !== dot) other.classList.remove('hit');
-  dot.classList.add('hit', 'active');
-  clearTimeout(dot._activeTimer);
-  dot._activeTimer = setTimeout(() => dot.classList.remove('active'), 150);
-}
-
 function setPadField(t, tr, fieldName, value) {
   const row = Number(tr.dataset.pad);
   const pad = t.pads[row];
