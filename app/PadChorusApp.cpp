@@ -142,12 +142,17 @@ void PadChorusApp::startRemoteEditor() {
 void PadChorusApp::showConfigLoadAlert() {
     const ConfigLoadAlert alert = padchorus::configLoadAlert();
     delete configLoadAlert_;
-    configLoadAlert_ = new QMessageBox(QMessageBox::Warning, alert.title, alert.text);
+    // Owned by the configuration window, so the window manager keeps it in front of that
+    // window: opened after it, it would otherwise land behind it.
+    configLoadAlert_ = new QMessageBox(QMessageBox::Warning, alert.title, alert.text,
+                                       QMessageBox::NoButton, configWindow_.get());
     configLoadAlert_->addButton(alert.button, QMessageBox::AcceptRole);
     configLoadAlert_->setAttribute(Qt::WA_DeleteOnClose);
     configLoadAlert_->setWindowModality(Qt::NonModal);
     configLoadAlert_->setWindowIcon(logoIcon());
     configLoadAlert_->show();
+    configLoadAlert_->raise();
+    configLoadAlert_->activateWindow();
 }
 
 // A configuration that is in use but not on disk is lost at the next start, so the musician
