@@ -69,6 +69,7 @@ void PadChorusApp::openConfigWindow() {
     if (!engine_) return;
     if (!configWindow_) configWindow_ = std::make_unique<ConfigWindow>(*engine_);
     configWindow_->showAndBringToFront();
+    if (configLoadAlertPending_) showConfigLoadAlert();
 }
 
 void PadChorusApp::panic() {
@@ -139,7 +140,14 @@ void PadChorusApp::startRemoteEditor() {
     std::fflush(stdout);
 }
 
+// The report can arrive while the window is still being built (the web engine runs the event
+// loop as it starts); the alert then waits for the window it belongs in front of.
 void PadChorusApp::showConfigLoadAlert() {
+    if (!configWindow_) {
+        configLoadAlertPending_ = true;
+        return;
+    }
+    configLoadAlertPending_ = false;
     const ConfigLoadAlert alert = padchorus::configLoadAlert();
     delete configLoadAlert_;
     // Owned by the configuration window, so the window manager keeps it in front of that
