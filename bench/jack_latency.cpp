@@ -8,7 +8,7 @@
 //
 //   jack_latency --notes 2000 [--qmidiarp] [--padchorus] [--settle SECONDS]
 // --settle waits that long after connecting before the first send, so that graph changes made
-// meanwhile (scripts/jack-latency-bench --bench-links-only) cost no note.
+// meanwhile (by hand, or by another program) cost no note.
 // Run it with JACK_DEFAULT_SERVER naming a running server; scripts/jack-latency-bench starts
 // everything. Prints median, p90 and p99 per path, lost and doubled notes and xruns.
 //

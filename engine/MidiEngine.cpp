@@ -71,6 +71,7 @@ void MidiEngine::stop() {
 void MidiEngine::applyConfiguration() {
     std::lock_guard<EngineLock> guard(lock_);
     state_.applyConfiguration(output_);
+    output_.resolveDevices(state_.config);
 }
 
 void MidiEngine::panic() {

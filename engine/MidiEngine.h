@@ -100,12 +100,13 @@ public:
     // MIDI input threads. Waits for the engine lock.
     void handleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                    size_t size) override;
-    // MIDI input threads that must never wait (a JACK process callback). Handles the message
-    // at once when the engine lock is free; otherwise queues it for the next timer step.
-    // False only when that queue is full and the message was dropped.
+    // MIDI input threads, which must never wait (a JACK process callback, the ALSA input
+    // thread). Handles the message at once when the engine lock is free, and sends what that
+    // made due from this thread; otherwise queues it for the next timer step. False only when
+    // that queue is full and the message was dropped.
     bool tryHandleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                       size_t size);
-    // The port layer's name for the same: a JACK process callback hands its input over here.
+    // The port layer's name for the same: both backends hand their input over here.
     void handleIncomingMidiMessageWithoutWaiting(const MidiInputPort& source, const uint8_t* bytes,
                                                  size_t size) override {
         tryHandleIncomingMidiMessage(source, bytes, size);
@@ -160,9 +161,11 @@ private:
     void createVirtualPorts();
     void createVirtualInput();
     void rescanDevices();
-    void closeVanishedInputs(const std::vector<MidiPortInfo>& listed);
+    bool wantsInput(const MidiPortInfo& port) const;
+    bool wantsOutput(const MidiPortInfo& port) const;
+    void closeUnwantedInputs(const std::vector<MidiPortInfo>& listed);
     void openNewInputs(const std::vector<MidiPortInfo>& listed);
-    std::vector<OpenOutput> takeVanishedOutputs(const std::vector<MidiPortInfo>& listed);
+    std::vector<OpenOutput> takeUnwantedOutputs(const std::vector<MidiPortInfo>& listed);
     void openNewOutputs(const std::vector<MidiPortInfo>& listed);
     RtMidiInterface::OutputMap buildOutputNameMap() const;
     void handleDeviceChange();

@@ -55,9 +55,12 @@ void MidiEngine::replaceConfig(const Config& next) {
         state_.core.panic();
         state_.config = next;
         state_.applyConfiguration(output_);
+        output_.resolveDevices(state_.config);
     }
     // A panic restarts a stopped loop, which the timer may be sleeping through.
     timer_->wakeUp();
+    // Ports the new settings name open, ports none names any more close.
+    if (running_) rescanDevices();
 }
 
 ConfigChangeResult MidiEngine::saveAfterChange(const Config& applied) {

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <thread>
 
+#include "ConfiguredDevices.h"
 #include "DeviceListJson.h"
 #include "MidiEngine.h"
 #include "engine/core/DeviceMatch.h"
@@ -14,9 +15,12 @@ namespace {
 // Gives the system time to forget the old virtual input before one of the same name returns.
 constexpr auto kVirtualInputRecreateDelay = std::chrono::milliseconds(150);
 
-bool isListed(const std::vector<MidiPortInfo>& listed, const std::string& identifier) {
-    return std::any_of(listed.begin(), listed.end(),
-                       [&](const MidiPortInfo& port) { return port.identifier == identifier; });
+const MidiPortInfo* findListed(const std::vector<MidiPortInfo>& listed,
+                               const std::string& identifier) {
+    const auto found = std::find_if(listed.begin(), listed.end(), [&](const MidiPortInfo& port) {
+        return port.identifier == identifier;
+    });
+    return found == listed.end() ? nullptr : &*found;
 }
 
 template <typename OpenMap>
@@ -47,45 +51,61 @@ void MidiEngine::createVirtualInput() {
     virtualInput_ = ports_->createVirtualInput(kProductPortName, *this);
 }
 
+// Also what makes the open ports follow the configuration: a port a setting names now is
+// opened, one that no setting names any more (and is no hardware) is closed.
 void MidiEngine::rescanDevices() {
     const std::vector<MidiPortInfo> inputs = ports_->listInputs();
-    closeVanishedInputs(inputs);
+    closeUnwantedInputs(inputs);
     openNewInputs(inputs);
 
     const std::vector<MidiPortInfo> outputs = ports_->listOutputs();
-    std::vector<OpenOutput> vanished = takeVanishedOutputs(outputs);
+    std::vector<OpenOutput> closing = takeUnwantedOutputs(outputs);
     openNewOutputs(outputs);
     const RtMidiInterface::OutputMap names = buildOutputNameMap();
     {
         std::lock_guard<EngineLock> guard(lock_);
         output_.setOutputs(names);
     }
-    // Only now can no send reach the vanished outputs.
-    vanished.clear();
+    // Only now can no send reach the closing outputs.
+    closing.clear();
+}
+
+// Hardware is opened by itself; a program's port only while a setting names it, so the engine
+// never wires itself to every synth and sequencer (and never into a loop through one). The
+// configuration changes only on this thread, which may therefore read it without the lock.
+bool MidiEngine::wantsInput(const MidiPortInfo& port) const {
+    if (isProductPortName(port.name.c_str())) return false;
+    return port.hardware || configNamesInput(state_.config, port.name);
+}
+
+bool MidiEngine::wantsOutput(const MidiPortInfo& port) const {
+    if (isProductPortName(port.name.c_str())) return false;
+    return port.hardware || configNamesOutput(state_.config, port.name);
 }
 
 // Inputs are closed directly: nothing but their own callback refers to them.
-void MidiEngine::closeVanishedInputs(const std::vector<MidiPortInfo>& listed) {
+void MidiEngine::closeUnwantedInputs(const std::vector<MidiPortInfo>& listed) {
     for (auto entry = openInputs_.begin(); entry != openInputs_.end();) {
-        entry = isListed(listed, entry->first) ? std::next(entry) : openInputs_.erase(entry);
+        const MidiPortInfo* port = findListed(listed, entry->first);
+        entry = port != nullptr && wantsInput(*port) ? std::next(entry) : openInputs_.erase(entry);
     }
 }
 
 void MidiEngine::openNewInputs(const std::vector<MidiPortInfo>& listed) {
     for (const MidiPortInfo& port : listed) {
-        if (isProductPortName(port.name.c_str()) || openInputs_.count(port.identifier) != 0)
-            continue;
+        if (!wantsInput(port) || openInputs_.count(port.identifier) != 0) continue;
         if (auto input = ports_->openInput(port, *this)) {
             openInputs_[port.identifier] = std::move(input);
         }
     }
 }
 
-std::vector<MidiEngine::OpenOutput> MidiEngine::takeVanishedOutputs(
+std::vector<MidiEngine::OpenOutput> MidiEngine::takeUnwantedOutputs(
     const std::vector<MidiPortInfo>& listed) {
     std::vector<OpenOutput> vanished;
     for (auto entry = openOutputs_.begin(); entry != openOutputs_.end();) {
-        if (isListed(listed, entry->first)) {
+        const MidiPortInfo* port = findListed(listed, entry->first);
+        if (port != nullptr && wantsOutput(*port)) {
             ++entry;
             continue;
         }
@@ -97,8 +117,7 @@ std::vector<MidiEngine::OpenOutput> MidiEngine::takeVanishedOutputs(
 
 void MidiEngine::openNewOutputs(const std::vector<MidiPortInfo>& listed) {
     for (const MidiPortInfo& port : listed) {
-        if (isProductPortName(port.name.c_str()) || openOutputs_.count(port.identifier) != 0)
-            continue;
+        if (!wantsOutput(port) || openOutputs_.count(port.identifier) != 0) continue;
         if (auto output = ports_->openOutput(port)) {
             openOutputs_[port.identifier] = OpenOutput{port.name, std::move(output)};
         }

@@ -16,6 +16,9 @@ namespace padchorus {
 struct MidiPortInfo {
     std::string name;        // what the user sees and what device settings name
     std::string identifier;  // unique and stable while the device stays connected
+    // A sound card's or interface's port, which the engine opens by itself; a program's port
+    // (a synth, a sequencer, a DAW) is opened only when a setting names it.
+    bool hardware = false;
 };
 
 class MidiOutputPort {
@@ -46,7 +49,8 @@ public:
     // Called on the port's MIDI thread with one complete message.
     virtual void handleIncomingMidiMessage(const MidiInputPort& source, const uint8_t* bytes,
                                            size_t size) = 0;
-    // Called on a real-time thread that must never wait, such as a JACK process callback.
+    // Called on a real-time thread that must never wait: a JACK process callback, the ALSA
+    // input thread.
     // Handles the message at once when nothing has to be waited for, and then also sends what
     // became due, so that these sends are made on this thread before it returns; otherwise the
     // message is queued for the receiver's own thread. The default suits receivers that never

@@ -1,6 +1,7 @@
 #include "RtMidiInterface.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "MillisecondClock.h"
 #include "engine/core/DeviceMatch.h"
@@ -23,14 +24,52 @@ uint8_t limited(uint8_t value) {
 void RtMidiInterface::setDefaultOutput(MidiOutputPort* output) {
     defaultOutput_ = output;
     if (output != nullptr) outputsByName_[kProductPortName] = output;
+    resolveAgain();
 }
 
 void RtMidiInterface::setOutputs(const OutputMap& outputs) {
     outputsByName_ = outputs;
+    resolveAgain();
+}
+
+void RtMidiInterface::resolveDevices(const Config& config) {
+    resolvedConfig_ = &config;
+    resolveAgain();
+}
+
+// The settings the core sends to: the chord passthrough, root detection and each controller's
+// output and passthrough.
+void RtMidiInterface::resolveAgain() {
+    resolvedCount_ = 0;
+    if (resolvedConfig_ == nullptr) return;
+    resolve(resolvedConfig_->chordPTDevice);
+    resolve(resolvedConfig_->rootDetectDevice);
+    for (const ControllerConfig& controller : resolvedConfig_->controllers) {
+        resolve(controller.outputDevice);
+        resolve(controller.passthroughDevice);
+    }
+}
+
+void RtMidiInterface::resolve(const char* setting) {
+    ResolvedSetting& entry = resolved_[resolvedCount_++];
+    entry.setting = setting;
+    std::strncpy(entry.name, setting, kDeviceNameSize - 1);
+    entry.name[kDeviceNameSize - 1] = '\0';
+    entry.port = findByName(setting);
 }
 
 MidiOutputPort* RtMidiInterface::findOutput(const char* device) const {
     if (device == nullptr || device[0] == '\0') return defaultOutput_;
+    for (size_t index = 0; index < resolvedCount_; ++index) {
+        const ResolvedSetting& entry = resolved_[index];
+        if (entry.setting == device && std::strncmp(entry.name, device, kDeviceNameSize) == 0)
+            return entry.port;
+    }
+    return findByName(device);
+}
+
+MidiOutputPort* RtMidiInterface::findByName(const char* device) const {
+    if (device[0] == '\0') return defaultOutput_;
     const auto found = outputsByName_.find(std::string_view(device));
     return found == outputsByName_.end() ? nullptr : found->second;
 }

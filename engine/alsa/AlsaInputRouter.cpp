@@ -1,10 +1,14 @@
 #include "AlsaInputRouter.h"
 
 #include <poll.h>
+#include <pthread.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace padchorus {
 
@@ -37,15 +41,23 @@ void signal(int fd) {
     [[maybe_unused]] const ssize_t written = ::write(fd, &one, sizeof one);
 }
 
+void requestRealtimePriority(int priority) {
+    if (priority <= 0) return;
+    sched_param param{};
+    param.sched_priority = priority;
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &param);
+}
+
 }  // namespace
 
 AlsaInputRouter::AlsaInputRouter(snd_seq_t* seq, int ownClient, int publicPort, int privateInput,
-                                 int privateOutput)
+                                 int privateOutput, int realtimePriority)
     : seq_(seq),
       ownClient_(ownClient),
       publicPort_(publicPort),
       privateInput_(privateInput),
-      privateOutput_(privateOutput) {}
+      privateOutput_(privateOutput),
+      realtimePriority_(realtimePriority) {}
 
 AlsaInputRouter::~AlsaInputRouter() {
     if (thread_.joinable()) {
@@ -70,35 +82,38 @@ bool AlsaInputRouter::start() {
 
 int AlsaInputRouter::attachSource(const snd_seq_addr_t& source, const MidiInputPort& port,
                                   MidiInputReceiver& receiver) {
-    Slot filled;
-    filled.source = source;
-    filled.port = &port;
-    filled.receiver = &receiver;
-    return attach(filled);
+    return attach(false, source, port, receiver);
 }
 
 int AlsaInputRouter::attachPublic(const MidiInputPort& port, MidiInputReceiver& receiver) {
-    Slot filled;
-    filled.isPublic = true;
-    filled.port = &port;
-    filled.receiver = &receiver;
-    return attach(filled);
+    return attach(true, {}, port, receiver);
 }
 
-int AlsaInputRouter::attach(const Slot& filled) {
-    std::lock_guard<std::mutex> guard(slotsLock_);
+int AlsaInputRouter::attach(bool isPublic, const snd_seq_addr_t& source, const MidiInputPort& port,
+                            MidiInputReceiver& receiver) {
     for (int index = 0; index < kMaxInputs; ++index) {
-        if (slots_[index].used) continue;
-        slots_[index] = filled;
-        slots_[index].used = true;
+        Slot& slot = slots_[index];
+        if (slot.used) continue;
+        slot.used = true;
+        slot.isPublic = isPublic;
+        slot.source = source;
+        slot.port = &port;
+        slot.receiver = &receiver;
+        slot.sounding.reset();
+        slot.live.store(true, std::memory_order_release);
         return index;
     }
     return -1;
 }
 
+// The flag and the delivery mark are both sequentially consistent: either the MIDI thread
+// sees the slot closed before it delivers, or this sees the delivery and waits it out.
 void AlsaInputRouter::detach(int slot) {
-    std::lock_guard<std::mutex> guard(slotsLock_);
-    slots_[slot] = Slot{};
+    slots_[slot].live.store(false);
+    while (delivering_.load() == slot) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+    slots_[slot].used = false;
 }
 
 AlsaInputRouter::WakeUp AlsaInputRouter::takeWakeUp() {
@@ -112,6 +127,7 @@ void AlsaInputRouter::wake() {
 }
 
 void AlsaInputRouter::run() {
+    requestRealtimePriority(realtimePriority_);
     pollfd descriptors[kMaxPollDescriptors + 1];
     const int count = snd_seq_poll_descriptors(seq_, descriptors, kMaxPollDescriptors, POLLIN);
     descriptors[count] = {stopFd_, POLLIN, 0};
@@ -143,8 +159,21 @@ void AlsaInputRouter::dispatch(const snd_seq_event_t& event) {
         noteAnnouncement(event);
         return;
     }
-    std::lock_guard<std::mutex> guard(slotsLock_);
-    if (Slot* slot = findSlot(event)) deliver(*slot, event);
+    const int slot = findSlot(event);
+    if (slot < 0 || !enter(slot)) return;
+    deliver(slots_[slot], event);
+    leave();
+}
+
+bool AlsaInputRouter::enter(int slot) {
+    delivering_.store(slot);
+    if (slots_[slot].live.load()) return true;
+    leave();
+    return false;
+}
+
+void AlsaInputRouter::leave() {
+    delivering_.store(-1);
 }
 
 // Our own ports coming and going are not changes. A dropped link of ours (its device went
@@ -164,14 +193,15 @@ bool AlsaInputRouter::isPrivateLink(const snd_seq_connect_t& link) const {
            (link.sender.client == ownClient_ && link.sender.port == privateOutput_);
 }
 
-AlsaInputRouter::Slot* AlsaInputRouter::findSlot(const snd_seq_event_t& event) {
+int AlsaInputRouter::findSlot(const snd_seq_event_t& event) const {
     const bool toPublic = event.dest.port == publicPort_;
-    if (!toPublic && event.dest.port != privateInput_) return nullptr;
-    for (Slot& slot : slots_) {
-        if (!slot.used || slot.isPublic != toPublic) continue;
-        if (toPublic || sameAddress(slot.source, event.source)) return &slot;
+    if (!toPublic && event.dest.port != privateInput_) return -1;
+    for (int index = 0; index < kMaxInputs; ++index) {
+        const Slot& slot = slots_[index];
+        if (!slot.live.load(std::memory_order_acquire) || slot.isPublic != toPublic) continue;
+        if (toPublic || sameAddress(slot.source, event.source)) return index;
     }
-    return nullptr;
+    return -1;
 }
 
 void AlsaInputRouter::deliver(Slot& slot, const snd_seq_event_t& event) {
@@ -182,23 +212,29 @@ void AlsaInputRouter::deliver(Slot& slot, const snd_seq_event_t& event) {
     if (size == 3 && (kind == 0x90 || kind == 0x80)) {
         slot.sounding[(bytes[0] & 0x0F) * 128 + (bytes[1] & 0x7F)] = kind == 0x90 && bytes[2] > 0;
     }
-    slot.receiver->handleIncomingMidiMessage(*slot.port, bytes, static_cast<size_t>(size));
+    slot.receiver->handleIncomingMidiMessageWithoutWaiting(*slot.port, bytes,
+                                                           static_cast<size_t>(size));
 }
 
 // Every note a source started and whose end may have been dropped is ended, so nothing the
-// engine plays for it hangs.
+// engine plays for it hangs. These note-offs wait for the engine rather than risk a full
+// queue after a flood: the engine lock is only ever held briefly.
 void AlsaInputRouter::endSoundingNotes() {
-    std::lock_guard<std::mutex> guard(slotsLock_);
-    for (Slot& slot : slots_) {
-        if (!slot.used || slot.sounding.none()) continue;
-        for (size_t index = 0; index < slot.sounding.size(); ++index) {
-            if (!slot.sounding[index]) continue;
-            const uint8_t noteOff[3] = {static_cast<uint8_t>(0x80 | (index / 128)),
-                                        static_cast<uint8_t>(index % 128), 0};
-            slot.receiver->handleIncomingMidiMessage(*slot.port, noteOff, sizeof noteOff);
-        }
-        slot.sounding.reset();
+    for (int index = 0; index < kMaxInputs; ++index) {
+        if (!enter(index)) continue;
+        endSoundingNotes(slots_[index]);
+        leave();
     }
+}
+
+void AlsaInputRouter::endSoundingNotes(Slot& slot) {
+    for (size_t index = 0; index < slot.sounding.size(); ++index) {
+        if (!slot.sounding[index]) continue;
+        const uint8_t noteOff[3] = {static_cast<uint8_t>(0x80 | (index / 128)),
+                                    static_cast<uint8_t>(index % 128), 0};
+        slot.receiver->handleIncomingMidiMessage(*slot.port, noteOff, sizeof noteOff);
+    }
+    slot.sounding.reset();
 }
 
 }  // namespace padchorus

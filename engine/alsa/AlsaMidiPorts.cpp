@@ -45,16 +45,23 @@ private:
     int slot_ = -1;
 };
 
+// The input thread runs just below the engine's timer: a message it hands over never waits
+// for the timer (the engine queues it when the timer holds the lock), while the timer's
+// 1 ms steps are not delayed by a flood of input.
+constexpr int kTimerPriority = 60;
+constexpr int kInputPriority = kTimerPriority - 1;
+
 class AlsaMidiPorts : public MidiPortSystem {
 public:
     explicit AlsaMidiPorts(std::unique_ptr<AlsaSequencer> sequencer)
         : sequencer_(std::move(sequencer)),
           router_(sequencer_->handle(), sequencer_->client(), sequencer_->publicPort(),
-                  sequencer_->privateInput(), sequencer_->privateOutput()) {}
+                  sequencer_->privateInput(), sequencer_->privateOutput(), kInputPriority) {}
 
     bool start() { return router_.start(); }
 
     const char* apiName() const override { return "alsa"; }
+    int timerRealtimePriority() const override { return kTimerPriority; }
 
     std::vector<MidiPortInfo> listInputs() override { return named(true); }
     std::vector<MidiPortInfo> listOutputs() override { return named(false); }

@@ -29,11 +29,11 @@ std::vector<MidiPortInfo> nameAlsaPorts(const std::vector<AlsaListedPort>& ports
         const std::string plain = plainName(port);
         const int number = ++seen[plain];
         if (number == 1) {
-            named.push_back({plain, address(port)});
+            named.push_back({plain, address(port), port.kernel});
             continue;
         }
         const std::string id = port.card >= 0 ? cardId(port.card) : std::string();
-        named.push_back({suffixedName(port, id, number), address(port)});
+        named.push_back({suffixedName(port, id, number), address(port), port.kernel});
     }
     return named;
 }

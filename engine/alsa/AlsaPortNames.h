@@ -15,6 +15,7 @@ struct AlsaListedPort {
     int card = -1;  // the sound card behind a kernel client, -1 for programs
     std::string clientName;
     std::string portName;
+    bool kernel = false;  // a driver's port (a card, a MIDI interface), not a program's
 };
 
 // Names ports the way a DAW shows them, "client:port", and identifies each by its address

@@ -25,6 +25,10 @@ bool isOwnOrSystem(snd_seq_client_info_t* info, int ownClient) {
            std::strcmp(snd_seq_client_info_get_name(info), kMidiThroughName) == 0;
 }
 
+bool isKernel(snd_seq_client_info_t* info) {
+    return snd_seq_client_info_get_type(info) == SND_SEQ_KERNEL_CLIENT;
+}
+
 bool offersDirection(snd_seq_port_info_t* info, bool inputs) {
     const unsigned caps = snd_seq_port_info_get_capability(info);
     if (caps & SND_SEQ_PORT_CAP_NO_EXPORT) return false;
@@ -86,9 +90,10 @@ std::vector<AlsaListedPort> AlsaSequencer::listPorts(bool inputs) const {
         snd_seq_port_info_set_port(port, -1);
         while (snd_seq_query_next_port(seq_, port) >= 0) {
             if (!offersDirection(port, inputs)) continue;
-            listed.push_back(
-                {clientId, snd_seq_port_info_get_port(port), snd_seq_client_info_get_card(client),
-                 snd_seq_client_info_get_name(client), snd_seq_port_info_get_name(port)});
+            listed.push_back({clientId, snd_seq_port_info_get_port(port),
+                              snd_seq_client_info_get_card(client),
+                              snd_seq_client_info_get_name(client),
+                              snd_seq_port_info_get_name(port), isKernel(client)});
         }
     }
     return listed;

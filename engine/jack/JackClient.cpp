@@ -83,14 +83,28 @@ bool JackClient::openClient(bool dropQueued) {
 void JackClient::disconnect() {
     if (client_ == nullptr) return;
     active_ = false;
+    cutCallbacks();
     // libjack may hang or crash closing a client whose server has gone, so such a client is
-    // left as it is: what it holds is small and stays small, one per loss of the server.
-    if (!lost_) {
+    // left as it is, gate included: what it holds is small and stays small, one per loss of
+    // the server. A closed client's threads are gone once the close returns.
+    if (lost_) {
+        waitForRunningCycle();
+    } else {
         jack_deactivate(client_);
         jack_client_close(client_);
+        delete gate_;
     }
+    gate_ = nullptr;
     client_ = nullptr;
     for (Slot& slot : slots_) slot.port = nullptr;
+}
+
+// A notification running now ends before this returns; a cycle running now ends before the
+// client is deactivated (or, with the server gone, within the cycle wait).
+void JackClient::cutCallbacks() {
+    gate_->processing.store(nullptr);
+    std::lock_guard<std::mutex> guard(gate_->notifying);
+    gate_->notified = nullptr;
 }
 
 // The same server still plays what we sent before: what waits in the queues (note-offs of
@@ -135,21 +149,28 @@ void JackClient::restoreLinks(const std::vector<std::vector<std::string>>& links
 }
 
 void JackClient::installCallbacks() {
-    jack_set_process_callback(client_, &JackClient::process, this);
-    jack_set_port_registration_callback(client_, &JackClient::onPortRegistered, this);
-    jack_set_port_rename_callback(client_, &JackClient::onPortRenamed, this);
-    jack_on_info_shutdown(client_, &JackClient::onShutdown, this);
+    gate_ = new CallbackGate;
+    gate_->processing.store(this);
+    gate_->notified = this;
+    jack_set_process_callback(client_, &JackClient::process, gate_);
+    jack_set_port_registration_callback(client_, &JackClient::onPortRegistered, gate_);
+    jack_set_port_rename_callback(client_, &JackClient::onPortRenamed, gate_);
+    jack_on_info_shutdown(client_, &JackClient::onShutdown, gate_);
 }
 
-std::vector<std::string> JackClient::listPorts(bool readable) const {
-    std::vector<std::string> names;
-    if (client_ == nullptr || lost_) return names;
+std::vector<JackClient::ListedPort> JackClient::listPorts(bool readable) const {
+    std::vector<ListedPort> listed;
+    if (client_ == nullptr || lost_) return listed;
     const char** ports = jack_get_ports(client_, nullptr, JACK_DEFAULT_MIDI_TYPE,
                                         readable ? JackPortIsOutput : JackPortIsInput);
-    if (ports == nullptr) return names;
-    for (const char** name = ports; *name != nullptr; ++name) names.emplace_back(*name);
+    if (ports == nullptr) return listed;
+    for (const char** name = ports; *name != nullptr; ++name) {
+        const jack_port_t* port = jack_port_by_name(client_, *name);
+        const bool physical = port != nullptr && (jack_port_flags(port) & JackPortIsPhysical) != 0;
+        listed.push_back({*name, physical});
+    }
     jack_free(ports);
-    return names;
+    return listed;
 }
 
 bool JackClient::isOwnPort(const std::string& fullName) const {
@@ -249,6 +270,17 @@ void JackClient::close(int index) {
     slot.used = false;
 }
 
+// The port stays registered and linked, so the links others made to it stay too.
+void JackClient::setReceiver(int index, const MidiInputPort* source, MidiInputReceiver* receiver) {
+    if (index < 0 || index >= kMaxPorts || !slots_[index].used || !slots_[index].input) return;
+    Slot& slot = slots_[index];
+    const bool live = slot.live.exchange(false);
+    waitForRunningCycle();
+    slot.source = source;
+    slot.receiver = receiver;
+    slot.live.store(live, std::memory_order_release);
+}
+
 // A cycle that started before the slot was marked closed may still be using it; one that
 // starts later sees it closed. Both counters and the flag are sequentially consistent.
 void JackClient::waitForRunningCycle() {
@@ -290,17 +322,21 @@ void JackClient::send(int index, const uint8_t* bytes, size_t size) {
     writeFramed(slot.queued, bytes, size);
 }
 
-int JackClient::process(jack_nframes_t frames, void* self) {
-    auto& client = *static_cast<JackClient*>(self);
-    client.cyclesStarted_.fetch_add(1);
-    runningClient = &client;
-    ++client.cycle_;
-    client.currentFrame_ = 0;
-    client.prepareOutputs(frames);
-    client.deliverInputs(frames);
-    runningClient = nullptr;
-    client.cyclesEnded_.fetch_add(1);
+int JackClient::process(jack_nframes_t frames, void* gate) {
+    JackClient* client = static_cast<CallbackGate*>(gate)->processing.load();
+    if (client != nullptr) client->runCycle(frames);
     return 0;
+}
+
+void JackClient::runCycle(jack_nframes_t frames) {
+    cyclesStarted_.fetch_add(1);
+    runningClient = this;
+    ++cycle_;
+    currentFrame_ = 0;
+    prepareOutputs(frames);
+    deliverInputs(frames);
+    runningClient = nullptr;
+    cyclesEnded_.fetch_add(1);
 }
 
 // What other threads queued since the last cycle leaves first, at the cycle's first frame.
@@ -323,7 +359,8 @@ void JackClient::prepareOutputs(jack_nframes_t frames) {
 int JackClient::gatherInputs(jack_nframes_t frames) {
     int count = 0;
     for (Slot& slot : slots_) {
-        if (!slot.live.load(std::memory_order_acquire) || !slot.input || slot.port == nullptr)
+        if (!slot.live.load(std::memory_order_acquire) || !slot.input || slot.port == nullptr ||
+            slot.receiver == nullptr)
             continue;
         void* buffer = jack_port_get_buffer(slot.port, frames);
         const uint32_t events = jack_midi_get_event_count(buffer);
@@ -355,20 +392,29 @@ void JackClient::deliverInputs(jack_nframes_t frames) {
     }
 }
 
-void JackClient::onPortRegistered(jack_port_id_t, int, void* self) {
-    auto& client = *static_cast<JackClient*>(self);
-    if (client.onGraphChange_) client.onGraphChange_();
+template <typename Fn>
+void JackClient::notify(void* gate, Fn fn) {
+    auto& callbacks = *static_cast<CallbackGate*>(gate);
+    std::lock_guard<std::mutex> guard(callbacks.notifying);
+    if (callbacks.notified != nullptr) fn(*callbacks.notified);
 }
 
-void JackClient::onPortRenamed(jack_port_id_t, const char*, const char*, void* self) {
-    onPortRegistered(0, 0, self);
+void JackClient::onPortRegistered(jack_port_id_t, int, void* gate) {
+    notify(gate, [](JackClient& client) {
+        if (client.onGraphChange_) client.onGraphChange_();
+    });
+}
+
+void JackClient::onPortRenamed(jack_port_id_t, const char*, const char*, void* gate) {
+    onPortRegistered(0, 0, gate);
 }
 
 // May run on the process thread, so it only records the loss; the message thread notices it.
-void JackClient::onShutdown(jack_status_t, const char*, void* self) {
-    auto& client = *static_cast<JackClient*>(self);
-    client.active_ = false;
-    client.lost_ = true;
+void JackClient::onShutdown(jack_status_t, const char*, void* gate) {
+    notify(gate, [](JackClient& client) {
+        client.active_ = false;
+        client.lost_ = true;
+    });
 }
 
 }  // namespace padchorus

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,12 @@ public:
     // Any thread: the server shut the client down since the last connect().
     bool lost() const { return lost_.load(); }
 
-    // Full names of the other programs' ports we can read from (readable) or write to.
-    std::vector<std::string> listPorts(bool readable) const;
+    struct ListedPort {
+        std::string name;  // full name, "client:port"
+        bool physical = false;
+    };
+    // The other programs' ports we can read from (readable) or write to.
+    std::vector<ListedPort> listPorts(bool readable) const;
     // True for a full port name of this client.
     bool isOwnPort(const std::string& fullName) const;
     // The real-time priority of this client's process thread; -1 when it runs without one.
@@ -68,6 +73,9 @@ public:
     int openOutput(const std::string& shortName, const std::string& peer);
     // Once this returns, the process callback no longer touches the slot.
     void close(int slot);
+    // An input's events go to another receiver from now on, or nowhere while it is null; once
+    // this returns the previous receiver is not called again.
+    void setReceiver(int slot, const MidiInputPort* source, MidiInputReceiver* receiver);
 
     // Any thread, with the engine lock held (so sends from different threads never overlap).
     // Never blocks or allocates.
@@ -104,7 +112,17 @@ private:
         jack_midi_event_t event{};
     };
 
+    // What libjack's threads are given to call: a client left open because its server died
+    // keeps threads that may still call, so they reach this gate and never the JackClient,
+    // which cuts the gate before it goes away.
+    struct CallbackGate {
+        std::atomic<JackClient*> processing{nullptr};
+        std::mutex notifying;
+        JackClient* notified = nullptr;  // guarded by notifying
+    };
+
     bool openClient(bool dropQueued);
+    void cutCallbacks();
     int allocateSlot(bool input, const std::string& shortName, const std::string& peer);
     bool registerPort(Slot& slot);
     int open(bool input, const std::string& shortName, const std::string& peer,
@@ -117,16 +135,21 @@ private:
     void installCallbacks();
 
     // Process thread.
-    static int process(jack_nframes_t frames, void* self);
+    static int process(jack_nframes_t frames, void* gate);
+    void runCycle(jack_nframes_t frames);
     void prepareOutputs(jack_nframes_t frames);
     void deliverInputs(jack_nframes_t frames);
     int gatherInputs(jack_nframes_t frames);
-    static void onPortRegistered(jack_port_id_t, int, void* self);
-    static void onPortRenamed(jack_port_id_t, const char*, const char*, void* self);
-    static void onShutdown(jack_status_t, const char*, void* self);
+    // JACK's notification thread, through the gate.
+    static void onPortRegistered(jack_port_id_t, int, void* gate);
+    static void onPortRenamed(jack_port_id_t, const char*, const char*, void* gate);
+    static void onShutdown(jack_status_t, const char*, void* gate);
+    template <typename Fn>
+    static void notify(void* gate, Fn fn);
 
     std::string clientName_;
     jack_client_t* client_ = nullptr;
+    CallbackGate* gate_ = nullptr;
     std::atomic<bool> lost_{false};
     // Any thread: sends are dropped while no server runs.
     std::atomic<bool> active_{false};

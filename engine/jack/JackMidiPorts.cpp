@@ -20,6 +20,7 @@ constexpr const char* kVirtualInputName = "in";
 constexpr const char* kVirtualOutputName = "out";
 constexpr const char* kLinkInputPrefix = "in from ";
 constexpr const char* kLinkOutputPrefix = "out to ";
+constexpr const char* kMidiThroughName = "Midi Through";
 constexpr int kHealthCheckMs = 250;
 constexpr int kReconnectEveryChecks = 4;
 // A second without a cycle of ours while the server runs is far beyond any xrun.
@@ -51,6 +52,30 @@ private:
     int slot_ = JackClient::kNoSlot;
 };
 
+// The virtual input's port outlives the input: a refresh that makes the input again finds the
+// links users made to "PadChorus:in" still there.
+class JackVirtualInput : public MidiInputPort {
+public:
+    JackVirtualInput(std::string name, JackClient& client)
+        : MidiInputPort(std::move(name)), client_(client) {}
+    ~JackVirtualInput() override { client_.setReceiver(slot_, nullptr, nullptr); }
+
+    // Opens the port at the first creation, takes over the held one after that.
+    bool attach(int& heldSlot, MidiInputReceiver& receiver) {
+        if (heldSlot == JackClient::kNoSlot) {
+            heldSlot = client_.openInput(kVirtualInputName, {}, *this, receiver);
+        } else {
+            client_.setReceiver(heldSlot, this, &receiver);
+        }
+        slot_ = heldSlot;
+        return slot_ != JackClient::kNoSlot;
+    }
+
+private:
+    JackClient& client_;
+    int slot_ = JackClient::kNoSlot;
+};
+
 class JackOutput : public MidiOutputPort {
 public:
     explicit JackOutput(JackClient& client) : client_(client) {}
@@ -68,9 +93,17 @@ private:
     int slot_ = JackClient::kNoSlot;
 };
 
-std::vector<MidiPortInfo> asPortInfos(const std::vector<std::string>& names) {
+// A bridged "Midi Through" is flagged physical too, but it echoes what it gets: opened by
+// itself it would close a loop.
+bool isHardware(const JackClient::ListedPort& port) {
+    return port.physical && port.name.find(kMidiThroughName) == std::string::npos;
+}
+
+std::vector<MidiPortInfo> asPortInfos(const std::vector<JackClient::ListedPort>& listed) {
     std::vector<MidiPortInfo> ports;
-    for (const std::string& name : names) ports.push_back({name, name});
+    for (const JackClient::ListedPort& port : listed) {
+        ports.push_back({port.name, port.name, isHardware(port)});
+    }
     return ports;
 }
 
@@ -87,6 +120,8 @@ public:
 
     // The client closes first, so no JACK thread posts to the context once it is gone.
     ~JackMidiPortSystem() override { healthTimer_.stop(); }
+
+    bool connected() const { return client_.connected(); }
 
     const char* apiName() const override { return "jack"; }
     std::vector<MidiPortInfo> listInputs() override { return asPortInfos(client_.listPorts(true)); }
@@ -110,8 +145,8 @@ public:
 
     std::unique_ptr<MidiInputPort> createVirtualInput(const std::string& name,
                                                       MidiInputReceiver& receiver) override {
-        auto input = std::make_unique<JackInput>(name, client_);
-        if (!input->open(kVirtualInputName, {}, receiver)) return nullptr;
+        auto input = std::make_unique<JackVirtualInput>(name, client_);
+        if (!input->attach(virtualInputSlot_, receiver)) return nullptr;
         return input;
     }
 
@@ -153,8 +188,9 @@ private:
     std::vector<std::string> foreignPorts() const {
         std::vector<std::string> ports;
         for (bool readable : {true, false}) {
-            for (std::string& name : client_.listPorts(readable)) {
-                if (!client_.isOwnPort(name)) ports.push_back((readable ? "in " : "out ") + name);
+            for (const JackClient::ListedPort& port : client_.listPorts(readable)) {
+                if (!client_.isOwnPort(port.name))
+                    ports.push_back((readable ? "in " : "out ") + port.name);
             }
         }
         return ports;
@@ -196,6 +232,8 @@ private:
     QObject context_;
     QTimer healthTimer_;
     JackClient client_;
+    // The virtual input's port, held from its first creation until the client closes.
+    int virtualInputSlot_ = JackClient::kNoSlot;
     CycleWatchdog watchdog_;
     std::atomic<bool> checkPending_{false};
     std::function<void()> onChange_;
@@ -209,13 +247,10 @@ std::unique_ptr<MidiPortSystem> createJackMidiPorts() {
     return std::make_unique<JackMidiPortSystem>();
 }
 
-bool jackServerAnswers() {
-    silenceJack();
-    jack_status_t status{};
-    jack_client_t* probe = jack_client_open(kClientName, JackNoStartServer, &status);
-    if (probe == nullptr) return false;
-    jack_client_close(probe);
-    return true;
+std::unique_ptr<MidiPortSystem> createJackMidiPortsIfServerRuns() {
+    auto ports = std::make_unique<JackMidiPortSystem>();
+    if (!ports->connected()) return nullptr;
+    return ports;
 }
 
 }  // namespace padchorus

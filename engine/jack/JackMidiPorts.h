@@ -14,7 +14,9 @@ namespace padchorus {
 // reconnection is attempted.
 std::unique_ptr<MidiPortSystem> createJackMidiPorts();
 
-// True when a JACK server answers right now. Message thread.
-bool jackServerAnswers();
+// The same, but nullptr when no JACK server answers right now. The client that asked is the
+// one the layer keeps: a client opened only to ask, and closed again at once, can leave
+// another program's libjack waking a client that is gone.
+std::unique_ptr<MidiPortSystem> createJackMidiPortsIfServerRuns();
 
 }  // namespace padchorus

@@ -53,8 +53,7 @@ std::unique_ptr<MidiPortSystem> createSystemMidiPorts() {
     if (forced == ForcedBackend::Jack) return createJackMidiPorts();
     std::unique_ptr<MidiPortSystem> ports;
     if (forced == ForcedBackend::Alsa || alsaSequencerPresent()) ports = createAlsaMidiPorts();
-    if (!ports && forced == ForcedBackend::None && jackServerAnswers())
-        return createJackMidiPorts();
+    if (!ports && forced == ForcedBackend::None) ports = createJackMidiPortsIfServerRuns();
     return ports ? std::move(ports) : std::make_unique<NoMidiPorts>();
 }
 

@@ -186,6 +186,40 @@ TEST_F(AlsaEngine, aDeviceUnpluggedIsListedNoMoreAndPlaysAgainWhenBack) {
     EXPECT_TRUE(hitPlaysChordTone(pads));
 }
 
+// A program's port (a user client) is listed but linked only while a setting names it, and
+// then only in the direction the setting names; learn and trace hear it like the virtual input.
+TEST_F(AlsaEngine, aProgramsPortIsLinkedOnlyWhileASettingNamesIt) {
+    AlsaProbe program("Sequencer", "seq");
+    ASSERT_TRUE(program.ok());
+    const std::string name = "Sequencer:seq";
+    ASSERT_TRUE(eventually([&] {
+        return contains(engine_->getDeviceListJson(),
+                        "{\"name\":\"" + name + "\",\"online\":false}");
+    })) << engine_->getDeviceListJson();
+    EXPECT_EQ(program.connectionCount(program.address(), true), 0);
+    EXPECT_EQ(program.connectionCount(program.address(), false), 0);
+
+    std::vector<std::string> traced;
+    engine_->setOnMidiTrace([&](const std::string&, int, int, int, const std::string& source) {
+        traced.push_back(source.substr(0, source.rfind('|')));
+    });
+    engine_->setMidiTraceEnabled(true);
+    ASSERT_TRUE(engine_->setConfigJson("{\"chordInputDevice\":\"" + name + "\"}").applied());
+    EXPECT_EQ(program.connectionCount(program.address(), true), 1);
+    EXPECT_EQ(program.connectionCount(program.address(), false), 0)
+        << "nothing of ours may send to a program we read from";
+    program.send({0x90, 60, 100});
+    probe_->send({0x90, 62, 100});
+    EXPECT_TRUE(eventually([&] {
+        return std::count(traced.begin(), traced.end(), name) == 1 &&
+               std::count(traced.begin(), traced.end(), "PadChorus") == 1;
+    }));
+
+    ASSERT_TRUE(engine_->setConfigJson(R"({"chordInputDevice":""})").applied());
+    EXPECT_EQ(program.connectionCount(program.address(), true), 0);
+    EXPECT_EQ(probe_->connectionCount(probe_->address(), true), 1) << "the user's link stays";
+}
+
 TEST_F(AlsaEngine, refreshKeepsTheConnectionsUsersMadeToPadChorus) {
     const int client = probe_->clientNamed("PadChorus");
     ASSERT_GE(client, 0);

@@ -52,5 +52,13 @@ TEST(AlsaPortIdentifiers, areTheAddressSoTwinsStayApart) {
     EXPECT_EQ(named[1].identifier, "24:3");
 }
 
+TEST(AlsaPortKinds, aDriversPortIsHardwareAndAProgramsIsNot) {
+    const std::vector<MidiPortInfo> named = nameAlsaPorts(
+        {{20, 0, 1, "Pads", "Pads", true}, {128, 0, -1, "Synth", "in", false}}, &cardIds);
+    ASSERT_EQ(named.size(), 2u);
+    EXPECT_TRUE(named[0].hardware);
+    EXPECT_FALSE(named[1].hardware);
+}
+
 }  // namespace
 }  // namespace padchorus::test

@@ -14,13 +14,13 @@
 
 namespace padchorus::test {
 
-// An engine on fake ports: "Keys" (input) and "Synth" (output) exist besides the virtual
-// ports, and the default configuration is in force.
+// An engine on fake ports: the hardware ports "Keys" (input) and "Synth" (output) exist
+// besides the virtual ports, and the default configuration is in force.
 class EngineFixture : public ::testing::Test {
 protected:
     EngineFixture() {
-        ports_->inputs = {{"Keys", "keys-1"}};
-        ports_->outputs = {{"Synth", "synth-1"}};
+        ports_->inputs = {{"Keys", "keys-1", true}};
+        ports_->outputs = {{"Synth", "synth-1", true}};
     }
 
     // The engine ticks only when the test calls tickUntil.

@@ -58,7 +58,7 @@ public:
         }
         // A loaded machine (the other suites run beside this one) can take jackd several
         // seconds to answer.
-        if (eventually([this] { return jackServerAnswers() || hasExited(); }, 30000) && pid_ > 0) {
+        if (eventually([this] { return serverAnswers() || hasExited(); }, 30000) && pid_ > 0) {
             return ::testing::AssertionSuccess();
         }
         return ::testing::AssertionFailure() << "jackd did not answer; it printed:\n" << output();
@@ -72,6 +72,14 @@ public:
     }
 
 private:
+    static bool serverAnswers() {
+        jack_status_t status{};
+        jack_client_t* client = jack_client_open("RestartTestProbe", JackNoStartServer, &status);
+        if (client == nullptr) return false;
+        jack_client_close(client);
+        return true;
+    }
+
     bool hasExited() {
         if (pid_ <= 0 || waitpid(pid_, nullptr, WNOHANG) != pid_) return false;
         pid_ = -1;

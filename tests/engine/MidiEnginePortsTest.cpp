@@ -23,8 +23,14 @@ protected:
     }
 };
 
-TEST_F(MidiEnginePorts, startCreatesTheVirtualPortsAndOpensEveryOtherPort) {
-    ports_->inputs.push_back({"Pads", "pads-1"});
+bool listsAs(const std::string& list, const std::string& name, bool online) {
+    const std::string entry =
+        "{\"name\":\"" + name + "\",\"online\":" + (online ? "true" : "false") + "}";
+    return list.find(entry) != std::string::npos;
+}
+
+TEST_F(MidiEnginePorts, startCreatesTheVirtualPortsAndOpensEveryHardwarePort) {
+    ports_->inputs.push_back({"Pads", "pads-1", true});
     startEngine();
     EXPECT_NE(ports_->openInputFor(virtualKey()), nullptr);
     EXPECT_NE(ports_->openInputFor("keys-1"), nullptr);
@@ -33,9 +39,79 @@ TEST_F(MidiEnginePorts, startCreatesTheVirtualPortsAndOpensEveryOtherPort) {
     EXPECT_TRUE(ports_->isOutputOpen("synth-1"));
 }
 
+TEST_F(MidiEnginePorts, aProgramsPortsAreListedButOpenedOnlyWhileASettingNamesThem) {
+    ports_->inputs.push_back({"Arp:out", "arp-out"});
+    ports_->outputs.push_back({"Arp:in", "arp-in"});
+    startEngine();
+    EXPECT_EQ(ports_->openInputFor("arp-out"), nullptr);
+    EXPECT_FALSE(ports_->isOutputOpen("arp-in"));
+    EXPECT_TRUE(listsAs(engine_->getDeviceListJson(), "Arp:out", false));
+    EXPECT_TRUE(listsAs(engine_->getDeviceListJson(), "Arp:in", false));
+
+    ASSERT_TRUE(engine_->setConfigJson(R"({"chordInputDevice":"Arp:out"})").applied());
+    EXPECT_NE(ports_->openInputFor("arp-out"), nullptr);
+    EXPECT_FALSE(ports_->isOutputOpen("arp-in")) << "reading a program never sends to it";
+    EXPECT_TRUE(listsAs(engine_->getDeviceListJson(), "Arp:out", true));
+
+    ASSERT_TRUE(
+        engine_->setConfigJson(R"({"chordInputDevice":"","chordPTDevice":"Arp:in"})").applied());
+    EXPECT_EQ(ports_->openInputFor("arp-out"), nullptr);
+    EXPECT_TRUE(ports_->isOutputOpen("arp-in"));
+    EXPECT_NE(ports_->openInputFor("keys-1"), nullptr) << "hardware stays open";
+
+    ASSERT_TRUE(engine_->setConfigJson(R"({"chordPTDevice":""})").applied());
+    EXPECT_FALSE(ports_->isOutputOpen("arp-in"));
+    EXPECT_TRUE(listsAs(engine_->getDeviceListJson(), "Arp:in", false));
+}
+
+// Every kind of setting that names a device opens it, and only in its own direction.
+TEST_F(MidiEnginePorts, eachDeviceSettingOpensThePortItNames) {
+    struct Case {
+        const char* config;
+        bool input;
+    };
+    const Case cases[] = {
+        {R"({"chordInputDevice":"App"})", true},
+        {R"({"transposeInputDevice":"App"})", true},
+        {R"({"looperInputDevice":"App"})", true},
+        {R"({"controllers":[{"inputDevice":"App"}]})", true},
+        {R"({"chordPTDevice":"App"})", false},
+        {R"({"rootDetectDevice":"App"})", false},
+        {R"({"controllers":[{"outputDevice":"App"}]})", false},
+        {R"({"controllers":[{"passthroughDevice":"App"}]})", false},
+    };
+    ports_->inputs.push_back({"App", "app-out"});
+    ports_->outputs.push_back({"App", "app-in"});
+    startEngine();
+    const std::string defaults = engine_->getConfigJson();
+    for (const Case& settingCase : cases) {
+        ASSERT_TRUE(engine_->setConfigJson(defaults).applied());
+        ASSERT_TRUE(engine_->setConfigJson(settingCase.config).applied()) << settingCase.config;
+        EXPECT_EQ(ports_->openInputFor("app-out") != nullptr, settingCase.input)
+            << settingCase.config;
+        EXPECT_EQ(ports_->isOutputOpen("app-in"), !settingCase.input) << settingCase.config;
+    }
+}
+
+TEST_F(MidiEnginePorts, sendsReachAProgramsPortOnceAControllerNamesIt) {
+    ports_->outputs.push_back({"Synth App", "app-in"});
+    startEngine();
+    ASSERT_TRUE(
+        engine_
+            ->setConfigJson(
+                R"({"controllers":[{"outputDevice":"Synth App"},{"outputDevice":"Synth"}]})")
+            .applied());
+    engine_->withLockedState([](EngineState& state, RtMidiInterface& output) {
+        output.noteOn(60, 100, 1, state.config.controllers[0].outputDevice);
+        output.noteOn(61, 100, 1, state.config.controllers[1].outputDevice);
+    });
+    EXPECT_EQ(ports_->sentTo("app-in"), (std::vector<Bytes>{{0x90, 60, 100}}));
+    EXPECT_EQ(ports_->sentTo("synth-1"), (std::vector<Bytes>{{0x90, 61, 100}}));
+}
+
 TEST_F(MidiEnginePorts, neverOpensOrListsPortsWhoseNameContainsTheProductName) {
-    ports_->inputs.push_back({"PadChorus-01:PadChorus", "own-in"});
-    ports_->outputs.push_back({"Other PadChorus", "own-out"});
+    ports_->inputs.push_back({"PadChorus-01:PadChorus", "own-in", true});
+    ports_->outputs.push_back({"Other PadChorus", "own-out", true});
     startEngine();
     EXPECT_EQ(ports_->openInputFor("own-in"), nullptr);
     EXPECT_FALSE(ports_->isOutputOpen("own-out"));
@@ -57,7 +133,7 @@ TEST_F(MidiEnginePorts, listsAPortThatFailedToOpenAsOfflineUntilALaterScanOpensI
 }
 
 TEST_F(MidiEnginePorts, sendsByNameGoToTheOutputWhoseIdentifierSortsLast) {
-    ports_->outputs = {{"Synth", "synth-b"}, {"Synth", "synth-a"}};
+    ports_->outputs = {{"Synth", "synth-b", true}, {"Synth", "synth-a", true}};
     startEngine();
     engine_->withLockedState(
         [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });

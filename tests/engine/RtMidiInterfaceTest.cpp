@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "FakeMidiPorts.h"
 #include "engine/RtMidiInterface.h"
 
@@ -87,6 +89,30 @@ TEST(RtMidiInterface, replacingTheNameMapKeepsTheDefaultOutput) {
     midi.setOutputs({});
     EXPECT_EQ(midi.findOutput(nullptr), &virtualOutput);
     EXPECT_EQ(midi.findOutput("PadChorus"), nullptr);
+}
+
+// A resolved setting follows the outputs as they change, and one whose text changed since it
+// was resolved is found by its new name.
+TEST(RtMidiInterface, aResolvedSettingFollowsTheOutputsAndItsOwnText) {
+    RecordingOutput virtualOutput;
+    RecordingOutput synth;
+    RecordingOutput other;
+    Config config;
+    std::strcpy(config.controllers[0].outputDevice, "Synth");
+    RtMidiInterface midi;
+    midi.setDefaultOutput(&virtualOutput);
+    midi.resolveDevices(config);
+    const char* setting = config.controllers[0].outputDevice;
+    EXPECT_EQ(midi.findOutput(setting), nullptr);
+    midi.setOutputs({{"Synth", &synth}, {"Other", &other}});
+    EXPECT_EQ(midi.findOutput(setting), &synth);
+    std::strcpy(config.controllers[0].outputDevice, "Other");
+    EXPECT_EQ(midi.findOutput(setting), &other);
+    std::strcpy(config.controllers[0].outputDevice, "PadChorus");
+    midi.resolveDevices(config);
+    EXPECT_EQ(midi.findOutput(setting), nullptr) << "the name map no longer holds PadChorus";
+    midi.setDefaultOutput(&virtualOutput);
+    EXPECT_EQ(midi.findOutput(setting), &virtualOutput);
 }
 
 TEST(RtMidiInterface, dropsSendsWhenNoOutputMatches) {

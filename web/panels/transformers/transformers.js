@@ -176,7 +176,7 @@ function openCardSoon(id) {
 
 function addTransformer() {
   if (state.transformers.length >= MAX_TRANSFORMERS) {
-    showAlert('Maximum of 10 transformers reached.');
+    showNotice('At most ' + MAX_TRANSFORMERS + ' transformers fit; remove one to make room.');
     return;
   }
   const t = newTransformer();
@@ -188,7 +188,7 @@ function addTransformer() {
 
 function duplicateTransformer(id) {
   if (state.transformers.length >= MAX_TRANSFORMERS) {
-    showAlert('Maximum of 10 transformers reached.');
+    showNotice('At most ' + MAX_TRANSFORMERS + ' transformers fit; remove one to make room.');
     return;
   }
   const at = transformerIndex(id);
@@ -227,9 +227,11 @@ function moveTransformer(dragId, targetId, after) {
    with only this transformer's state changed, and the page's other unsaved
    edits stay unsaved. A transformer that was never saved has nothing to
    switch in the engine yet, so the change waits for the next save. */
+/* Switching a transformer on or off is an edit like any other: it waits for
+   Save and Undo takes it back. */
 function toggleEnabled(id) {
   const t = transformerById(id);
-  if (!t || !state.configReceived) return;
+  if (!t) return;
   t.enabled = t.enabled === false;
   const card = cardElement(id);
   if (card) {
@@ -239,16 +241,7 @@ function toggleEnabled(id) {
     const sw = card.querySelector('.switch');
     sw.title = t.enabled === false ? 'Enable transformer' : 'Disable transformer';
   }
-  const at = state.savedTransformerIds.indexOf(id);
-  const saved = state.lastSavedConfig && Array.isArray(state.lastSavedConfig.controllers) ? deepCopy(state.lastSavedConfig) : null;
-  if (at < 0 || !saved || !isObject(saved.controllers[at])) {
-    markDirty();
-    return;
-  }
-  saved.controllers[at].enabled = t.enabled !== false;
-  const ids = state.savedTransformerIds;
-  sendConfig(saved);
-  state.savedTransformerIds = ids;
+  markDirty();
 }
 
 function updateTransformer(id, field, value) {
@@ -502,7 +495,7 @@ function cardHtml(t, index) {
     '<span class="drag-handle" draggable="true" title="Drag to reorder" role="button" tabindex="0" data-act="move" ' +
     'aria-label="Move ' + escHtml(t.name || 'transformer') + ': arrow up or down">\u2630</span>' +
     '<span class="tcard-pos">' + (index + 1) + '</span>' +
-    '<input class="tcard-name" type="text" maxlength="23" value="' + escHtml(t.name) + '" size="' + nameInputSize(t.name) + '" title="' +
+    '<input class="tcard-name" type="text" data-max-bytes="23" value="' + escHtml(t.name) + '" size="' + nameInputSize(t.name) + '" title="' +
     escHtml(t.name) + '" data-act="name" aria-label="Transformer name">' +
     '<span class="type-badge type-' + escHtml(t.actionCategory) + '">' + escHtml(typeLabel(t.actionCategory)) + '</span>' +
     '<span class="tcard-sub">' + escHtml(subtitle(t)) + '</span>' +
@@ -654,7 +647,7 @@ function padNoteCell(t, i, p, withPlay) {
 
 function padNameCell(i, p, mapped) {
   return '<td class="name-cell"><span class="pad-dot' + (mapped ? ' mapped' : '') + '" data-dot="' + i + '"></span>' +
-    '<input type="text" maxlength="23" data-act="pad-text" data-field="name" value="' + escHtml(p.name) + '"></td>';
+    '<input type="text" data-max-bytes="23" data-act="pad-text" data-field="name" value="' + escHtml(p.name) + '"></td>';
 }
 
 function removePadCell(t) {
@@ -712,7 +705,7 @@ function padHintHtml() {
 function addPadRowHtml(t, withLearn) {
   if (t.controller === 'boppad') return '';
   return '<div class="add-row"><span class="add-label">Add pad:</span>' +
-    '<input type="text" maxlength="23" placeholder="Pad name" data-role="add-name">' +
+    '<input type="text" data-max-bytes="23" placeholder="Pad name" data-role="add-name">' +
     '<input type="number" min="0" max="127" placeholder="Note #" data-role="add-note">' +
     '<button class="btn btn-sm" type="button" data-act="add-pad">+ Add</button>' +
     (withLearn ? '<button class="btn btn-sm" type="button" data-act="add-learn" data-learn-key="add:' + t.id +
@@ -792,15 +785,22 @@ function convertBodyHtml(t) {
 /* ---- pads ---- */
 function addPad(t, card) {
   const name = card.querySelector('[data-role="add-name"]').value.trim();
-  const note = toInt(card.querySelector('[data-role="add-note"]').value, NaN);
-  if (!name || Number.isNaN(note) || note < 0 || note > 127) {
-    showAlert('Enter a pad name and note number.');
+  const noteField = card.querySelector('[data-role="add-note"]');
+  const note = noteField.value.trim() === '' ? NaN : Number(noteField.value);
+  const noteOk = Number.isInteger(note) && note >= 0 && note <= 127;
+  if (!name || !noteOk) {
+    showNotice(addPadProblem(name, noteOk));
     return;
   }
   if (refuseFullPads(t)) return;
   t.pads.push(newPad(name, note));
   markDirty();
   renderTransformers();
+}
+
+function addPadProblem(name, noteOk) {
+  if (!name && !noteOk) return 'Enter a pad name and a note number from 0 to 127, then press + Add.';
+  return name ? 'Enter a note number from 0 to 127 for the new pad.' : 'Enter a name for the new pad.';
 }
 
 function removePad(t, row) {
