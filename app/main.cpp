@@ -18,11 +18,13 @@ using namespace padchorus;
 
 namespace {
 
-const char* const kUsage = "usage: padchorus [--headless] [--remote-editor=[ADDRESS:]PORT]\n";
+const char* const kUsage =
+    "usage: padchorus [--headless] [--remote-editor=[ADDRESS:]PORT] [--verbose]\n";
 const char* const kRemoteEditorOption = "--remote-editor";
 
 struct ProgramOptions {
     bool headless = false;
+    bool verbose = false;
     std::optional<ListenAddress> remoteEditor;
 };
 
@@ -42,6 +44,8 @@ bool parseArguments(int argc, char** argv, ProgramOptions& options) {
         const char* argument = argv[index];
         if (std::strcmp(argument, "--headless") == 0) {
             options.headless = true;
+        } else if (std::strcmp(argument, "--verbose") == 0) {
+            options.verbose = true;
         } else if (std::strncmp(argument, kRemoteEditorOption, remoteLength) == 0 &&
                    argument[remoteLength] == '=') {
             if (!parseRemoteEditor(argument + remoteLength + 1, options)) return false;
@@ -102,5 +106,5 @@ int main(int argc, char** argv) {
     ProgramOptions options;
     if (!parseArguments(argc, argv, options)) return 2;
     if (options.headless || !isDisplayAvailable()) return runHeadless(argc, argv, options);
-    return runDesktopProgram(argc, argv, options.remoteEditor);
+    return runDesktopProgram(argc, argv, options.remoteEditor, options.verbose);
 }

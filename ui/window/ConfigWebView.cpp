@@ -33,6 +33,7 @@ ConfigWindow::WebView::WebView(MidiEngine& engine, ConfigWindow& window)
       handler_(engine, *this),
       channel_(new QWebChannel(this)) {
     setPage(new ConfigPage(pageProfile(), this));
+    page()->setBackgroundColor(ConfigWindow::pageBackground());
     channel_->registerObject(
         QStringLiteral("bridge"),
         new BridgeChannel(
@@ -61,9 +62,21 @@ void ConfigWindow::WebView::loadPage() {
     setUrl(pageRootUrl());
 }
 
+// A hidden window holds no page, and its renderer process (most of the program's memory) is
+// released: a page can be discarded only once it is no longer shown, which the view learns
+// after the window's hide event.
 void ConfigWindow::WebView::unloadPage() {
     forgetPage();
     setUrl(QUrl(QStringLiteral("about:blank")));
+    QPointer<WebView> view(this);
+    QTimer::singleShot(0, this, [view] {
+        if (view && !view->isVisible()) view->releaseRenderer();
+    });
+}
+
+void ConfigWindow::WebView::releaseRenderer() {
+    if (page()->lifecycleState() == QWebEnginePage::LifecycleState::Active)
+        page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
 }
 
 // A page whose renderer died leaves the window blank; a shown window loads it again. A renderer

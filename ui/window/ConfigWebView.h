@@ -51,6 +51,7 @@ private:
     void batchHandled(unsigned generation);
     void forgetPage();
     void recoverFromLostRenderer();
+    void releaseRenderer();
     bool isRepeatedSaveResult(const nlohmann::ordered_json& event) const;
 
     ConfigWindow& window_;

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMoveEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -19,6 +20,10 @@ ConfigWindow::ConfigWindow(MidiEngine& engine)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       engine_(engine) {
+    QPalette background = palette();
+    background.setColor(QPalette::Window, pageBackground());
+    setPalette(background);
+    setAutoFillBackground(true);
     registerPageScheme();
     webView_ = new WebView(engine, *this);
     auto* layout = new QVBoxLayout(this);
@@ -35,6 +40,10 @@ ConfigWindow::ConfigWindow(MidiEngine& engine)
 ConfigWindow::~ConfigWindow() {
     reports_.reset();
     delete webView_.data();
+}
+
+QColor ConfigWindow::pageBackground() {
+    return QColor(0x0e, 0x0f, 0x11);
 }
 
 void ConfigWindow::showAndBringToFront() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QRect>
 #include <QVector>
@@ -33,6 +34,10 @@ public:
         static QRect checkBounds(const QRect& proposed, const QVector<QRect>& userAreas);
         QRect checkBounds(const QRect& proposed) const;
     };
+
+    // The page's own background: what the window shows until the page has painted, so it
+    // never flashes white.
+    static QColor pageBackground();
 
     explicit ConfigWindow(MidiEngine& engine);
     ~ConfigWindow() override;

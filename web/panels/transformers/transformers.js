@@ -678,14 +678,28 @@ function strummerRowHtml(t, p, i) {
 function strummerTableHtml(t) {
   const rows = asArray(t.pads).map((p, i) => strummerRowHtml(t, p, i)).join('');
   return '<div class="table-wrap"><table class="pad-table"><thead><tr><th>Pad Name</th><th>Note #</th>' +
-    '<th title="What a hit on this pad plays from the chord you hold: one chord note, the whole chord, a strum up or down, or a bass line.">Action</th>' +
-    '<th title="What a Chord Note action plays when the held chord has no note at that position (a two-note chord has no Chord Note 3).">Alternate</th>' +
-    '<th title="Shifts the notes this pad plays up or down by whole octaves.">Octave</th>' +
-    '<th title="0=off. 1-50: % chance to jump +-1 oct. 51-100: always jumps; higher values add +-2 oct range.">Oct Prob%</th>' +
-    '<th title="Minimum velocity to trigger this pad (0 = always fire)">Min Vel</th>' +
-    '<th title="Approach threshold: velocity below this plays note-1 instead. 0 = off. Applies to single-note actions ' +
-    '(Position, Up, Down, Random, Bass Root).">Approach</th><th></th></tr></thead><tbody>' + rows + '</tbody></table></div>' +
-    (asArray(t.pads).length ? '' : '<p class="hint table-empty">No pads yet. Choose an input map or add pads below.</p>');
+    '<th title="What a hit plays from the held chord (see below the table)">Action</th>' +
+    '<th title="Played when the chord has no note at that position">Alternate</th>' +
+    '<th title="Whole octaves up or down (see below the table)">Octave</th>' +
+    '<th title="Chance of a random octave jump; above 50 every hit jumps">Oct Prob%</th>' +
+    '<th title="Softer hits do nothing (0 = every hit plays)">Min Vel</th>' +
+    '<th title="Softer hits play a semitone lower (0 = off)">Approach</th><th></th></tr></thead><tbody>' + rows +
+    '</tbody></table></div>' +
+    (asArray(t.pads).length ? '' : '<p class="hint table-empty">No pads yet. Choose an input map or add pads below.</p>') +
+    padHintHtml();
+}
+
+/* The actions a drummer mixes up differ in where their note comes from, and the octave
+   counts from there. */
+function padHintHtml() {
+  return '<div class="hint pad-hint">' +
+    '<p><b>Chord Note 1–7</b>: a note of the chord you hold, counted from its lowest note (Chord Note 1 is the ' +
+    'lowest held note), in the octave you hold it. <b>Bass: Root</b>: the chord’s root, always in the bass ' +
+    'register E2–D#3, wherever you hold the chord.</p>' +
+    '<p><b>Octave</b> shifts from there: from the held notes for Chord Notes, Play All, Iterator, Random and ' +
+    'Velocity Strum, from the bass register for Bass actions; Upstroke and Downstroke ignore it. ' +
+    '<b>L</b>: learn the pad’s note by hitting it. ' +
+    '<b>P</b>: play the pad now.</p></div>';
 }
 
 function addPadRowHtml(t, withLearn) {
