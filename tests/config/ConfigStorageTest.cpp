@@ -115,9 +115,10 @@ TEST_F(ConfigStorage, TheAlertNamesWhereAndWhyTheFileCouldNotBeRead) {
         writeFile(configFile(), each.content);
         const bool loads = loadConfigAtStart(*config_) == ConfigLoadResult::Loaded;
         EXPECT_EQ(loads, each.reason.isEmpty()) << each.content;
-        if (!loads)
+        if (!loads) {
             EXPECT_THAT(configLoadAlert().text.toStdString(), HasSubstr(each.reason.toStdString()))
                 << each.content;
+        }
     }
 }
 
