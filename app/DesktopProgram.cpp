@@ -5,6 +5,8 @@
 
 #include "PadChorusApp.h"
 #include "QuitOnSignal.h"
+#include "RootRefusal.h"
+#include "WebEngineNoise.h"
 #include "engine/jack/SystemMidiPorts.h"
 #include "ui/AutostartEntry.h"
 #include "ui/Logo.h"
@@ -18,7 +20,9 @@ bool isDisplayAvailable() {
            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM");
 }
 
-int runDesktopProgram(int argc, char** argv, const std::optional<ListenAddress>& remoteEditor) {
+int runDesktopProgram(int argc, char** argv, const std::optional<ListenAddress>& remoteEditor,
+                      bool verbose) {
+    quietenWebEngineStart(verbose || verboseRequestedByEnvironment());
     QApplication application(argc, argv);
     QApplication::setApplicationName(PadChorusApp::getApplicationName());
     QApplication::setApplicationVersion(PadChorusApp::getApplicationVersion());
@@ -27,10 +31,12 @@ int runDesktopProgram(int argc, char** argv, const std::optional<ListenAddress>&
     // The program lives in the tray: closing its window or the splash must not end it.
     QApplication::setQuitOnLastWindowClosed(false);
 
+    QuitOnSignal quitOnSignal;
+    if (RootRefusal::appliesToThisProcess()) return RootRefusal::refuse();
+
     SingleInstance instance;
     if (!instance.claim()) return 0;
 
-    QuitOnSignal quitOnSignal;
     PadChorusApp app(&createSystemMidiPorts);
     app.setRemoteEditorAddress(remoteEditor);
     instance.setOnAnotherInstanceStarted([&app] { app.anotherInstanceStarted(); });

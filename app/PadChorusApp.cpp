@@ -69,6 +69,7 @@ void PadChorusApp::openConfigWindow() {
     if (!engine_) return;
     if (!configWindow_) configWindow_ = std::make_unique<ConfigWindow>(*engine_);
     configWindow_->showAndBringToFront();
+    if (configLoadAlertPending_) showConfigLoadAlert();
 }
 
 void PadChorusApp::panic() {
@@ -128,26 +129,37 @@ void PadChorusApp::startRemoteEditor() {
     if (!remoteEditor_) return;
     reports_ = std::make_unique<ReportFanout>(*engine_);
     QPointer<ConfigWindow> window(configWindow_.get());
-    reports_->addListener([window](const PageEvent& event) {
-        if (window && window->webView())
-            window->webView()->emitIfVisible(event.name, event.payload);
+    reports_->addListener([window](const PageEventBatch& batch) {
+        if (window) window->deliverReports(batch);
     });
     RemoteEditor* remote = remoteEditor_.get();
-    reports_->addListener([remote](const PageEvent& event) { remote->sendReport(event); });
+    reports_->addListener([remote](const PageEventBatch& batch) { remote->sendReports(batch); });
     std::printf("PadChorus remote editor %s\n",
                 remote->pageAddress().toString().toLocal8Bit().constData());
     std::fflush(stdout);
 }
 
+// The report can arrive while the window is still being built (the web engine runs the event
+// loop as it starts); the alert then waits for the window it belongs in front of.
 void PadChorusApp::showConfigLoadAlert() {
+    if (!configWindow_) {
+        configLoadAlertPending_ = true;
+        return;
+    }
+    configLoadAlertPending_ = false;
     const ConfigLoadAlert alert = padchorus::configLoadAlert();
     delete configLoadAlert_;
-    configLoadAlert_ = new QMessageBox(QMessageBox::Warning, alert.title, alert.text);
+    // Owned by the configuration window, so the window manager keeps it in front of that
+    // window: opened after it, it would otherwise land behind it.
+    configLoadAlert_ = new QMessageBox(QMessageBox::Warning, alert.title, alert.text,
+                                       QMessageBox::NoButton, configWindow_.get());
     configLoadAlert_->addButton(alert.button, QMessageBox::AcceptRole);
     configLoadAlert_->setAttribute(Qt::WA_DeleteOnClose);
     configLoadAlert_->setWindowModality(Qt::NonModal);
     configLoadAlert_->setWindowIcon(logoIcon());
     configLoadAlert_->show();
+    configLoadAlert_->raise();
+    configLoadAlert_->activateWindow();
 }
 
 // A configuration that is in use but not on disk is lost at the next start, so the musician

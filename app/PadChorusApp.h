@@ -82,6 +82,7 @@ private:
     std::unique_ptr<TrayIcon> trayIcon_;
     QPointer<QMessageBox> configLoadAlert_;
     bool trayMissingReported_ = false;
+    bool configLoadAlertPending_ = false;
 };
 
 }  // namespace padchorus

@@ -10,6 +10,7 @@
 #include "config/ConfigPaths.h"
 #include "config/ConfigStorage.h"
 #include "engine/MidiEngine.h"
+#include "engine/MidiLossNotice.h"
 #include "engine/jack/SystemMidiPorts.h"
 #include "remote/RemoteEditor.h"
 
@@ -17,11 +18,13 @@ using namespace padchorus;
 
 namespace {
 
-const char* const kUsage = "usage: padchorus [--headless] [--remote-editor=[ADDRESS:]PORT]\n";
+const char* const kUsage =
+    "usage: padchorus [--headless] [--remote-editor=[ADDRESS:]PORT] [--verbose]\n";
 const char* const kRemoteEditorOption = "--remote-editor";
 
 struct ProgramOptions {
     bool headless = false;
+    bool verbose = false;
     std::optional<ListenAddress> remoteEditor;
 };
 
@@ -41,6 +44,8 @@ bool parseArguments(int argc, char** argv, ProgramOptions& options) {
         const char* argument = argv[index];
         if (std::strcmp(argument, "--headless") == 0) {
             options.headless = true;
+        } else if (std::strcmp(argument, "--verbose") == 0) {
+            options.verbose = true;
         } else if (std::strncmp(argument, kRemoteEditorOption, remoteLength) == 0 &&
                    argument[remoteLength] == '=') {
             if (!parseRemoteEditor(argument + remoteLength + 1, options)) return false;
@@ -72,6 +77,7 @@ int runHeadless(int argc, char** argv, const ProgramOptions& options) {
     engine.setOnConfigLoadError(&printLoadError);
     engine.setOnConfigSaveFailed(&printSaveFailure);
     engine.start();
+    MidiLossNotice lossNotice(engine);
 
     std::unique_ptr<RemoteEditor> remote;
     std::unique_ptr<ReportFanout> reports;
@@ -79,7 +85,8 @@ int runHeadless(int argc, char** argv, const ProgramOptions& options) {
     if (options.remoteEditor) remote = RemoteEditor::start(engine, *options.remoteEditor);
     if (remote) {
         reports = std::make_unique<ReportFanout>(engine);
-        reports->addListener([&remote](const PageEvent& event) { remote->sendReport(event); });
+        reports->addListener(
+            [&remote](const PageEventBatch& batch) { remote->sendReports(batch); });
         remoteStatus = QStringLiteral(", remote editor ") + remote->pageAddress().toString();
     }
     std::printf("PadChorus %s headless, MIDI backend %s, configuration %s%s\n", PADCHORUS_VERSION,
@@ -99,5 +106,5 @@ int main(int argc, char** argv) {
     ProgramOptions options;
     if (!parseArguments(argc, argv, options)) return 2;
     if (options.headless || !isDisplayAvailable()) return runHeadless(argc, argv, options);
-    return runDesktopProgram(argc, argv, options.remoteEditor);
+    return runDesktopProgram(argc, argv, options.remoteEditor, options.verbose);
 }

@@ -3,6 +3,7 @@
 #include <QString>
 #include <QUrl>
 
+#include "PresetRequests.h"
 #include "WebAddress.h"
 #include "engine/MidiEngine.h"
 
@@ -12,6 +13,7 @@ namespace {
 
 const char* const kConfigEvent = "padchorus-config";
 const char* const kPresetsEvent = "padchorus-presets";
+const char* const kFailedEvent = "padchorus-request-failed";
 
 std::string trimmed(const std::string& text) {
     return QString::fromStdString(text).trimmed().toStdString();
@@ -61,8 +63,19 @@ void PageRequestHandler::handleRequest(const std::string& name, const PagePayloa
     }
 }
 
+// A file that is not a configuration document changes nothing and says so; it is not a
+// failed save, so the page's unsaved edits stay as they are.
 void PageRequestHandler::importConfigText(const std::string& text) {
-    if (applyConfigText(text)) sendConfig();
+    if (!PagePayload::parse(text, nullptr, false).is_object()) {
+        reportFailure("importConfig",
+                      "The file was not imported: it is not a PadChorus configuration (not a JSON "
+                      "document). The settings in use are unchanged.");
+        return;
+    }
+    const std::string cuts = readerCuts(text);
+    if (!applyConfigText(text)) return;
+    sendConfig();
+    if (!cuts.empty()) reportFailure("importConfig", "The file was imported, but " + cuts);
 }
 
 void PageRequestHandler::importMapText(const std::string& text) {
@@ -94,8 +107,8 @@ void PageRequestHandler::getMidiDevices(const PagePayload&) {
 }
 
 void PageRequestHandler::exportConfig(const PagePayload& payload) {
-    sink_.exportText(
-        {"Export PadChorus Config", "padchorus-config.json", textField(payload, "json")});
+    sink_.exportText({"Export PadChorus Config", "padchorus-config.json",
+                      textField(payload, "json"), exportFailureReport("exportConfig")});
 }
 
 void PageRequestHandler::importConfig(const PagePayload&) {
@@ -106,7 +119,8 @@ void PageRequestHandler::importConfig(const PagePayload&) {
 void PageRequestHandler::exportMap(const PagePayload& payload) {
     std::string fileName = textField(payload, "filename");
     if (fileName.empty()) fileName = "padchorus-map.json";
-    sink_.exportText({"Export Note Map", fileName, textField(payload, "json")});
+    sink_.exportText({"Export Note Map", fileName, textField(payload, "json"),
+                      exportFailureReport("exportMap")});
 }
 
 void PageRequestHandler::importMap(const PagePayload&) {
@@ -117,28 +131,50 @@ void PageRequestHandler::listPresets(const PagePayload&) {
     sendPresets();
 }
 
+// A preset is what the page shows: its document is stored as the preset without touching the
+// live configuration, so unsaved edits stay unsaved. Without a document the live one is kept.
 void PageRequestHandler::savePreset(const PagePayload& payload) {
     const std::string name = trimmed(textField(payload, "name"));
     if (name.empty()) return;
-    engine_.savePreset(name, textField(payload, "description"));
+    std::string problem = presetNameProblem(name);
+    const std::string description = textField(payload, "description");
+    if (problem.empty() && payload.contains("json")) {
+        problem = savePresetDocument(name, description, textField(payload, "json"));
+    } else if (problem.empty() && !engine_.savePreset(name, description)) {
+        problem = kPresetNotWritten;
+    }
+    if (!problem.empty()) reportFailure("savePreset", presetFailure(name, "saved", problem));
     sendPresets();
 }
 
 void PageRequestHandler::loadPreset(const PagePayload& payload) {
     const std::string name = textField(payload, "name");
-    if (!engine_.loadPreset(name)) return;
+    const ConfigChangeResult result = engine_.loadPreset(name);
+    if (!result.applied()) {
+        reportFailure("loadPreset", presetFailure(name, "loaded", presetLoadProblem(result.error)) +
+                                        " The settings in use are unchanged.");
+        return;
+    }
     sink_.presetLoaded(name);
     sendConfig();
     sendPresets();
 }
 
 void PageRequestHandler::deletePreset(const PagePayload& payload) {
-    engine_.deletePreset(textField(payload, "name"));
+    const std::string name = textField(payload, "name");
+    if (!engine_.deletePreset(name)) {
+        reportFailure("deletePreset", presetFailure(name, "deleted", kPresetNotFound));
+    }
     sendPresets();
 }
 
 void PageRequestHandler::updatePresetDescription(const PagePayload& payload) {
-    engine_.updatePresetDescription(textField(payload, "name"), textField(payload, "description"));
+    const std::string name = textField(payload, "name");
+    if (!engine_.updatePresetDescription(name, textField(payload, "description"))) {
+        reportFailure("updatePresetDescription", "The description of preset \"" + name +
+                                                     "\" was not saved: " + kPresetNotFound);
+        sendPresets();
+    }
 }
 
 void PageRequestHandler::openUrl(const PagePayload& payload) {
@@ -183,6 +219,21 @@ bool PageRequestHandler::applyConfigText(const std::string& text) {
     }
     sink_.emitPageEvent("padchorus-save-result", result);
     return change.applied();
+}
+
+void PageRequestHandler::reportFailure(const std::string& request, const std::string& error) {
+    sink_.emitPageEvent(kFailedEvent, {{"request", request}, {"error", error}});
+}
+
+// The report runs later, after the user chose a file; the handler lives as long as its sink.
+std::function<void(bool)> PageRequestHandler::exportFailureReport(const std::string& request) {
+    return [this, request](bool written) {
+        if (!written) {
+            reportFailure(request,
+                          "The file was not written: the folder may be read-only or the disk "
+                          "full. Choose another place.");
+        }
+    };
 }
 
 void PageRequestHandler::sendConfig() {

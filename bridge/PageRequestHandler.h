@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "PagePayload.h"
@@ -61,6 +62,9 @@ private:
     bool applyConfigText(const std::string& text);
     void sendConfig();
     void sendPresets();
+    // Tells the page that a request did nothing it asked for, in words for the musician.
+    void reportFailure(const std::string& request, const std::string& error);
+    std::function<void(bool written)> exportFailureReport(const std::string& request);
 
     MidiEngine& engine_;
     PageSink& sink_;

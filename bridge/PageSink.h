@@ -8,11 +8,13 @@
 namespace padchorus {
 
 // A file the user is asked to write: the dialog's title, the proposed file name (empty for
-// none) and the text that goes into it.
+// none) and the text that goes into it. onWritten, when set, hears whether a chosen file was
+// written; a cancel calls nothing.
 struct ExportRequest {
     std::string title;
     std::string proposedFileName;
     std::string text;
+    std::function<void(bool written)> onWritten;
 };
 
 // The transport under the request handling: how page events reach the page and how the

@@ -49,6 +49,14 @@ PageEvent midiTraceEvent(const std::string& type, int channel, int number, int v
              {"time", time}}};
 }
 
+PageEvent midiLostEvent(const MidiLossCounts& counts) {
+    return {"padchorus-midi-lost",
+            {{"noteQueue", counts.noteQueue},
+             {"inputQueue", counts.inputQueue},
+             {"output", counts.output},
+             {"total", counts.total()}}};
+}
+
 PageEvent padActivityEvent(int controllerIndex, int padIndex) {
     return {"padchorus-pad-activity", {{"controllerId", controllerIndex}, {"padIndex", padIndex}}};
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "PagePayload.h"
+#include "engine/MidiLossCounts.h"
 
 // The page events made from the engine's four reports, the same for every transport.
 namespace padchorus {
@@ -19,5 +20,7 @@ PageEvent midiLearnEvent(int note);
 PageEvent midiTraceEvent(const std::string& type, int channel, int number, int value,
                          const std::string& deviceAndTime);
 PageEvent padActivityEvent(int controllerIndex, int padIndex);
+// The MIDI messages the engine lost so far, by where; the trace panel shows them.
+PageEvent midiLostEvent(const MidiLossCounts& counts);
 
 }  // namespace padchorus

@@ -1,5 +1,6 @@
 #include "ReportFanout.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "engine/MidiEngine.h"
@@ -7,15 +8,19 @@
 namespace padchorus {
 
 ReportFanout::ReportFanout(MidiEngine& engine) : engine_(engine) {
-    engine_.setOnDeviceChange([this] { deliver(deviceChangeEvent()); });
-    engine_.setOnMidiLearn([this](int note) { deliver(midiLearnEvent(note)); });
+    flushTimer_.setSingleShot(true);
+    QObject::connect(&flushTimer_, &QTimer::timeout, [this] { flush(); });
+    engine_.setOnDeviceChange([this] { gather(deviceChangeEvent()); });
+    engine_.setOnMidiLearn([this](int note) { gather(midiLearnEvent(note)); });
     engine_.setOnMidiTrace([this](const std::string& type, int channel, int number, int value,
                                   const std::string& deviceAndTime) {
-        deliver(midiTraceEvent(type, channel, number, value, deviceAndTime));
+        gather(midiTraceEvent(type, channel, number, value, deviceAndTime));
     });
     engine_.setOnPadActivity([this](int controllerIndex, int padIndex) {
-        deliver(padActivityEvent(controllerIndex, padIndex));
+        gather(padActivityEvent(controllerIndex, padIndex));
     });
+    engine_.setOnMidiMessagesLost(
+        [this](const MidiLossCounts& counts) { deliver(midiLostEvent(counts)); });
 }
 
 ReportFanout::~ReportFanout() {
@@ -23,6 +28,7 @@ ReportFanout::~ReportFanout() {
     engine_.setOnMidiLearn(nullptr);
     engine_.setOnMidiTrace(nullptr);
     engine_.setOnPadActivity(nullptr);
+    engine_.setOnMidiMessagesLost(nullptr);
 }
 
 int ReportFanout::addListener(Listener listener) {
@@ -35,10 +41,28 @@ void ReportFanout::removeListener(int id) {
     listeners_.erase(id);
 }
 
-// A listener may remove itself or another one while it handles the event (a client that
+// The wait is what is left of the frame since the last delivery: none after a quiet spell,
+// so a single pad hit flashes at once.
+void ReportFanout::gather(PageEvent event) {
+    gathered_.add(std::move(event));
+    if (flushTimer_.isActive()) return;
+    const qint64 elapsed = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
+    flushTimer_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - elapsed)));
+}
+
+void ReportFanout::flush() {
+    flushTimer_.stop();
+    if (gathered_.empty()) return;
+    const PageEventBatch batch = std::move(gathered_);
+    gathered_ = PageEventBatch();
+    sinceFlush_.start();
+    deliver(batch);
+}
+
+// A listener may remove itself or another one while it handles the batch (a client that
 // is dropped), so the ids are taken first, each is looked up again before its call, and the
 // call runs on a copy that its own removal cannot destroy.
-void ReportFanout::deliver(const PageEvent& event) {
+void ReportFanout::deliver(const PageEventBatch& batch) {
     std::vector<int> ids;
     ids.reserve(listeners_.size());
     for (const auto& entry : listeners_) ids.push_back(entry.first);
@@ -46,7 +70,7 @@ void ReportFanout::deliver(const PageEvent& event) {
         const auto found = listeners_.find(id);
         if (found == listeners_.end()) continue;
         const Listener listener = found->second;
-        listener(event);
+        listener(batch);
     }
 }
 

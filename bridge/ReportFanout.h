@@ -1,24 +1,31 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QTimer>
 #include <functional>
 #include <map>
 
-#include "ReportEvents.h"
+#include "PageEventBatch.h"
 
 namespace padchorus {
 
 class MidiEngine;
 
-// Holds the engine's four report callbacks for as long as it lives and hands every report,
-// as its page event, to each listener: the engine has one callback per report, and a
-// window and a remote editor may both want them. Message thread only.
+// Holds the engine's four report callbacks for as long as it lives and hands the reports, as
+// page events gathered into batches, to each listener: the engine has one callback per
+// report, and a window and a remote editor may both want them. A report that comes after a
+// quiet spell goes out in the next turn of the message loop; while reports keep coming they
+// go out at most once per display frame, so the pages' cost follows the frame rate rather
+// than the MIDI rate. Nothing runs while no report comes. Message thread only.
 class ReportFanout {
 public:
-    using Listener = std::function<void(const PageEvent& event)>;
+    using Listener = std::function<void(const PageEventBatch& batch)>;
+    static constexpr int kFrameMs = 16;
 
     // Installs the callbacks, replacing any the engine had.
     explicit ReportFanout(MidiEngine& engine);
-    // Clears the callbacks: no report reaches a listener after this.
+    // Clears the callbacks: no report reaches a listener after this, reports still gathered
+    // included.
     ~ReportFanout();
     ReportFanout(const ReportFanout&) = delete;
     ReportFanout& operator=(const ReportFanout&) = delete;
@@ -27,12 +34,19 @@ public:
     int addListener(Listener listener);
     void removeListener(int id);
 
+    // Hands what has been gathered to the listeners now.
+    void flush();
+
 private:
-    void deliver(const PageEvent& event);
+    void gather(PageEvent event);
+    void deliver(const PageEventBatch& batch);
 
     MidiEngine& engine_;
     std::map<int, Listener> listeners_;
     int nextId_ = 1;
+    PageEventBatch gathered_;
+    QTimer flushTimer_;
+    QElapsedTimer sinceFlush_;
 };
 
 }  // namespace padchorus

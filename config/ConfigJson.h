@@ -12,6 +12,13 @@ namespace padchorus {
 // saved and shown. Allocates: call it on a snapshot, never on the MIDI or timer threads.
 std::string writeConfigJson(const Config& config);
 
+// The spaces per nesting level of the configuration file.
+constexpr int kConfigFileIndent = 2;
+
+// The same document as the configuration file holds it, for reading and editing by hand: one
+// member or array element per line, indented, keys in the same order, ending in a line end.
+std::string writeConfigFileJson(const Config& config);
+
 // Lays a zero-terminated JSON text over config. Returns false, with config untouched, when the
 // text is not well-formed JSON (empty, malformed, invalid UTF-8, nested deeper than ten
 // levels); any well-formed text is read with per-key fallbacks and counts as success.

@@ -247,4 +247,12 @@ std::string writeConfigJson(const Config& config) {
     return out.take();
 }
 
+std::string writeConfigFileJson(const Config& config) {
+    JsonTextWriter out = configDocumentWriter(kConfigFileIndent, config);
+    out.endObject();
+    std::string text = out.take();
+    text += '\n';
+    return text;
+}
+
 }  // namespace padchorus

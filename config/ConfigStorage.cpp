@@ -6,6 +6,7 @@
 
 #include "ConfigJson.h"
 #include "ConfigPaths.h"
+#include "JsonParse.h"
 #include "TextFile.h"
 
 namespace padchorus {
@@ -39,6 +40,23 @@ void keepUnreadableCopy() {
     QFile::copy(configFilePath(), unreadableCopyName(number));
 }
 
+// Read again for the alert: the file is left as it was found, and a start that failed on it
+// is rare enough that reading it twice costs nothing.
+QString whyTheFileFailed() {
+    std::string text;
+    if (!readTextFile(configFilePath(), text)) {
+        return QStringLiteral("it cannot be opened, or is larger than a configuration can be");
+    }
+    if (text.find_first_not_of(" \t\r\n") == std::string::npos) {
+        return QStringLiteral("it is empty");
+    }
+    const TextPosition error = findJsonSyntaxError(text.data(), text.size(), kConfigNestingLimit);
+    if (error.line == 0) return QStringLiteral("its lists and groups nest too deep");
+    return QStringLiteral("it is not valid JSON at line %1, column %2")
+        .arg(error.line)
+        .arg(error.column);
+}
+
 }  // namespace
 
 ConfigLoadResult loadConfigAtStart(Config& config) {
@@ -61,7 +79,7 @@ std::string getConfigJson(const Config& config) {
 
 bool saveConfigFile(const Config& config) {
     return QDir().mkpath(configFolderPath()) &&
-           writeTextFileSafely(configFilePath(), writeConfigJson(config));
+           writeTextFileSafely(configFilePath(), writeConfigFileJson(config));
 }
 
 bool deleteConfigFile() {
@@ -71,9 +89,12 @@ bool deleteConfigFile() {
 }
 
 ConfigLoadAlert configLoadAlert() {
-    QString text = QStringLiteral(
-                       "PadChorus could not parse your config file. Default settings have been "
-                       "loaded.\n\nYour config file may be corrupt. Check:\n") +
+    QString text = QStringLiteral("PadChorus could not read your configuration file: ") +
+                   whyTheFileFailed() +
+                   QStringLiteral(
+                       ".\n\nPadChorus is running with the default settings, and your next "
+                       "change replaces the file. To get your settings back, quit PadChorus, "
+                       "correct the file and start it again:\n") +
                    homeRelativePath(configFilePath());
     const QString copy = unreadableConfigCopyPath();
     if (!copy.isEmpty()) {

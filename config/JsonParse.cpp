@@ -1,5 +1,6 @@
 #include "JsonParse.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,14 @@ public:
     bool start_array(std::size_t) override { return open(Json::array()); }
     bool end_array() override { return close(); }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    bool parse_error(std::size_t position, const std::string&,
+                     const nlohmann::detail::exception&) override {
+        errorOffset_ = position;
         return false;
     }
+
+    // Characters read when the parser gave up, the offending one included; 0 without one.
+    size_t errorOffset() const { return errorOffset_; }
 
 private:
     template <typename Value>
@@ -69,16 +75,47 @@ private:
     size_t nestingLimit_;
     std::vector<Json*> open_;
     Json* pendingMember_ = nullptr;
+    size_t errorOffset_ = 0;
 };
+
+TextPosition positionOfByte(const char* text, size_t offset) {
+    TextPosition position{1, 1};
+    for (size_t i = 0; i < offset; ++i) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte == '\n') {
+            ++position.line;
+            position.column = 1;
+        } else if ((byte & 0xC0) != 0x80) {
+            ++position.column;
+        }
+    }
+    return position;
+}
+
+}  // namespace
+
+namespace {
+
+bool parseWith(NestingLimitedBuilder& builder, const char* text, size_t length) {
+    constexpr bool kStrict = false;  // text after the first complete value is ignored
+    return Json::sax_parse(text, text + length, &builder, nlohmann::json::input_format_t::json,
+                           kStrict);
+}
 
 }  // namespace
 
 bool parseJsonValue(const char* text, size_t length, size_t nestingLimit, Json& out) {
     if (text == nullptr || length == 0) return false;
     NestingLimitedBuilder builder(out, nestingLimit);
-    constexpr bool kStrict = false;  // text after the first complete value is ignored
-    return Json::sax_parse(text, text + length, &builder, nlohmann::json::input_format_t::json,
-                           kStrict);
+    return parseWith(builder, text, length);
+}
+
+TextPosition findJsonSyntaxError(const char* text, size_t length, size_t nestingLimit) {
+    if (text == nullptr || length == 0) return {};
+    Json document;
+    NestingLimitedBuilder builder(document, nestingLimit);
+    if (parseWith(builder, text, length) || builder.errorOffset() == 0) return {};
+    return positionOfByte(text, std::min(builder.errorOffset() - 1, length));
 }
 
 }  // namespace padchorus

@@ -1,6 +1,5 @@
 #include "MidiEngine.h"
 
-#include <cstdlib>
 #include <ctime>
 
 #include "HighResolutionTimer.h"
@@ -11,6 +10,7 @@ namespace padchorus {
 namespace {
 
 constexpr int kTimerPeriodMs = 1;
+constexpr int kLossCheckMs = 1000;
 
 std::unique_ptr<EngineTimer> orDefaultTimer(std::unique_ptr<EngineTimer> timer) {
     if (timer) return timer;
@@ -27,6 +27,8 @@ MidiEngine::MidiEngine(std::unique_ptr<MidiPortSystem> ports, std::unique_ptr<En
     state_.core.setPadActivityObserver(&padReporter_);
     refreshTimer_.setSingleShot(true);
     QObject::connect(&refreshTimer_, &QTimer::timeout, [this] { finishRefresh(); });
+    lossTimer_.setInterval(kLossCheckMs);
+    QObject::connect(&lossTimer_, &QTimer::timeout, [this] { checkLostMessages(); });
 }
 
 MidiEngine::~MidiEngine() {
@@ -37,7 +39,7 @@ MidiEngine::~MidiEngine() {
 
 void MidiEngine::start() {
     if (running_) return;
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
+    state_.core.seedRandom(static_cast<uint32_t>(std::time(nullptr)));
     loadConfigAtStart();
     createVirtualPorts();
     rescanDevices();
@@ -48,6 +50,7 @@ void MidiEngine::start() {
         timer_->setRealtimePriority(timerPriority);
     }
     timer_->startTimer(kTimerPeriodMs, ticker_);
+    lossTimer_.start();
 }
 
 // Inputs close before the all-notes-off: a note that arrived after it could otherwise start
@@ -56,6 +59,7 @@ void MidiEngine::stop() {
     if (!running_) return;
     running_ = false;
     refreshTimer_.stop();
+    lossTimer_.stop();
     closeInputs();
     timer_->stopTimer();
     {
@@ -79,7 +83,6 @@ void MidiEngine::panic() {
         std::lock_guard<EngineLock> guard(lock_);
         state_.core.panic();
     }
-    // A panic restarts a stopped loop, which the timer may be sleeping through.
     timer_->wakeUp();
 }
 

@@ -13,6 +13,7 @@
 #include "DeviceListWatcher.h"
 #include "EngineLock.h"
 #include "EngineTimer.h"
+#include "MidiLossCounts.h"
 #include "MidiPorts.h"
 #include "ReportQueue.h"
 #include "RtMidiInterface.h"
@@ -39,6 +40,7 @@ public:
     using ConfigLoadErrorCallback = std::function<void()>;
     using TraceRecordsDroppedCallback = std::function<void(int count)>;
     using ConfigSaveFailedCallback = std::function<void(const std::string& error)>;
+    using MidiMessagesLostCallback = std::function<void(const MidiLossCounts& counts)>;
 
     // Opens nothing until start(); the port system decides which MIDI backend is used. Without
     // a timer the engine steps itself with a HighResolutionTimer.
@@ -64,6 +66,10 @@ public:
     void setOnTraceRecordsDropped(TraceRecordsDroppedCallback callback);
     // Called, besides the result, whenever a configuration could not be written to disk.
     void setOnConfigSaveFailed(ConfigSaveFailedCallback callback);
+    // Called with the totals once a second at most, while they grow.
+    void setOnMidiMessagesLost(MidiMessagesLostCallback callback);
+    // Any thread: the messages lost so far.
+    MidiLossCounts lostMessages();
 
     void applyConfiguration();
     void panic();
@@ -186,6 +192,7 @@ private:
     void deliverReport(const Report& report);
     void deliverTrace(const Report& report);
     void postSimpleReport(Report::Kind kind);
+    void checkLostMessages();
 
     // Configuration (MidiEngineConfig.cpp), message thread.
     void replaceConfig(const Config& next);
@@ -200,6 +207,7 @@ private:
     ConfigLoadErrorCallback onConfigLoadError_;
     TraceRecordsDroppedCallback onTraceRecordsDropped_;
     ConfigSaveFailedCallback onConfigSaveFailed_;
+    MidiMessagesLostCallback onMidiMessagesLost_;
 
     EngineState state_;
     RtMidiInterface output_;
@@ -217,6 +225,8 @@ private:
     PadReporter padReporter_{*this};
     std::unique_ptr<EngineTimer> timer_;
     QTimer refreshTimer_;
+    QTimer lossTimer_;
+    MidiLossCounts lossesReported_;  // message thread
 
     // Guarded by the lock: which reports are wanted and the learn and trace state.
     bool learnWanted_ = false;

@@ -47,17 +47,14 @@ bool MidiEngine::saveConfigFile() {
     return saveAfterChange(state_.config).saved();
 }
 
-// Notes that sound now were started under the old configuration; the rebuild forgets them,
-// so they are silenced first or they would hang. Only this swap holds the lock.
+// The engine decides how much the change must be heard (nothing, for the same document);
+// only this swap holds the lock.
 void MidiEngine::replaceConfig(const Config& next) {
     {
         std::lock_guard<EngineLock> guard(lock_);
-        state_.core.panic();
-        state_.config = next;
-        state_.applyConfiguration(output_);
+        state_.changeConfiguration(next);
         output_.resolveDevices(state_.config);
     }
-    // A panic restarts a stopped loop, which the timer may be sleeping through.
     timer_->wakeUp();
     // Ports the new settings name open, ports none names any more close.
     if (running_) rescanDevices();

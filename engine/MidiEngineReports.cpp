@@ -43,6 +43,30 @@ void MidiEngine::setOnConfigSaveFailed(ConfigSaveFailedCallback callback) {
     onConfigSaveFailed_ = std::move(callback);
 }
 
+void MidiEngine::setOnMidiMessagesLost(MidiMessagesLostCallback callback) {
+    onMidiMessagesLost_ = std::move(callback);
+}
+
+MidiLossCounts MidiEngine::lostMessages() {
+    MidiLossCounts counts;
+    {
+        std::lock_guard<EngineLock> guard(lock_);
+        counts.noteQueue = state_.core.droppedNotes();
+    }
+    counts.inputQueue = droppedDeferred_.load(std::memory_order_relaxed);
+    counts.output = ports_->droppedOutputMessages();
+    return counts;
+}
+
+// Polled on the message thread: the real-time paths only count, they never report.
+void MidiEngine::checkLostMessages() {
+    if (!onMidiMessagesLost_) return;
+    const MidiLossCounts counts = lostMessages();
+    if (counts == lossesReported_) return;
+    lossesReported_ = counts;
+    onMidiMessagesLost_(counts);
+}
+
 void MidiEngine::postSimpleReport(Report::Kind kind) {
     Report report;
     report.kind = kind;

@@ -89,6 +89,10 @@ public:
     // The real-time priority for the engine's timer thread that keeps it below the MIDI
     // system's own real-time threads: 0 for normal scheduling, kAnyTimerPriority when the
     // layer does not mind.
+    // Any thread: messages the layer had to drop on their way out (a full queue), since it
+    // was created.
+    virtual uint64_t droppedOutputMessages() const { return 0; }
+
     static constexpr int kAnyTimerPriority = -1;
     virtual int timerRealtimePriority() const { return kAnyTimerPriority; }
 };

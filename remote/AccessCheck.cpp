@@ -1,28 +1,10 @@
 #include "AccessCheck.h"
 
-#include <QList>
-
 namespace padchorus {
 
-bool findCookie(const QByteArray& header, const QByteArray& name, QByteArray& value) {
-    for (const QByteArray& part : header.split(';')) {
-        const QByteArray pair = part.trimmed();
-        const qsizetype equals = pair.indexOf('=');
-        if (equals <= 0 || pair.left(equals) != name) continue;
-        value = pair.mid(equals + 1);
-        return true;
-    }
-    return false;
-}
-
-Access checkAccess(const AccessRequest& request, const AccessToken& token,
-                   const QByteArray& cookieName) {
-    QByteArray cookieToken;
-    const bool hasCookieToken = findCookie(request.cookieHeader, cookieName, cookieToken);
-    if (!request.hasQueryToken && !hasCookieToken) return Access::NoToken;
-    const bool queryMatches = request.hasQueryToken && token.matches(request.queryToken);
-    const bool cookieMatches = hasCookieToken && token.matches(cookieToken);
-    if (!queryMatches && !cookieMatches) return Access::WrongToken;
+Access checkAccess(const AccessRequest& request, const AccessToken& token) {
+    if (!request.hasQueryToken) return Access::NoToken;
+    if (!token.matches(request.queryToken)) return Access::WrongToken;
     if (request.isWebSocket &&
         (request.host.isEmpty() ||
          request.origin.compare("http://" + request.host, Qt::CaseInsensitive) != 0)) {

@@ -23,26 +23,22 @@ struct AccessRequest {
     // The value of the address's "token" query field, and whether there was one.
     QByteArray queryToken;
     bool hasQueryToken = false;
-    // The Cookie and Host request headers; Origin only matters for a WebSocket.
-    QByteArray cookieHeader;
+    // The Host request header; Origin only matters for a WebSocket.
     QByteArray host;
     QByteArray origin;
     bool isWebSocket = false;
 };
 
-// A browser shows the token in the page's address (the address the program prints) or, for
-// everything the page loads afterwards, in the cookie the first answer set; a token anywhere
-// else (another query field, the path, another header) is not looked at. A WebSocket must
-// also come from a page of this very address, so that a page from elsewhere that a browser
-// holding the cookie visits cannot open the bridge in its name.
-Access checkAccess(const AccessRequest& request, const AccessToken& token,
-                   const QByteArray& cookieName);
+// A browser shows the token in the page's address (the address the program prints) and in the
+// address of the bridge's WebSocket, which the page builds from its own; a token anywhere else
+// (another query field, the path, a header, a cookie) is not looked at. Never a cookie: a
+// browser sends a host's cookies to every port of that host, so any other web server on the
+// machine would receive the token. A WebSocket must also come from a page of this very
+// address, so that a page from elsewhere cannot open the bridge in the browser's name.
+Access checkAccess(const AccessRequest& request, const AccessToken& token);
 
 // The HTTP status of a refusal, and the one-line reason that goes to the log.
 int refusalStatus(Access access);
 QString refusalReason(Access access);
-
-// The value of the named cookie in a Cookie header, or nothing.
-bool findCookie(const QByteArray& header, const QByteArray& name, QByteArray& value);
 
 }  // namespace padchorus

@@ -22,6 +22,17 @@ bool isOwnerOnly(const QFileInfo& info) {
     return (info.permissions() & others) == 0;
 }
 
+int distinctCharacters(const QByteArray& text) {
+    bool seen[256] = {};
+    int count = 0;
+    for (const char c : text) {
+        bool& mark = seen[static_cast<unsigned char>(c)];
+        if (!mark) ++count;
+        mark = true;
+    }
+    return count;
+}
+
 QString checkedFileToken(const QString& path, QByteArray& token) {
     const QFileInfo info(path);
     if (!info.isFile()) return QStringLiteral("it is not a regular file");
@@ -39,6 +50,10 @@ QString checkedFileToken(const QString& path, QByteArray& token) {
         if (!isTokenCharacter(c)) {
             return QStringLiteral("it holds characters other than A-Z, a-z, 0-9, - and _");
         }
+    }
+    if (distinctCharacters(token) < AccessToken::kMinimumDistinctCharacters) {
+        return QStringLiteral("it holds fewer than %1 different characters")
+            .arg(AccessToken::kMinimumDistinctCharacters);
     }
     return {};
 }

@@ -15,13 +15,16 @@ public:
     // The token kept in the configuration folder's token file, so a bookmarked address keeps
     // working across starts. The file is used only when it is a regular file that only its
     // owner can read and write and it holds at least kMinimumFileTokenLength characters from
-    // A-Z, a-z, 0-9, "-" and "_" (surrounding white space is ignored). Otherwise returns a
+    // A-Z, a-z, 0-9, "-" and "_" (surrounding white space is ignored), at least
+    // kMinimumDistinctCharacters of them different, so "aaaa..." or "abab..." is not taken for
+    // a secret. Otherwise returns a
     // generated token and, when the file exists, says in problem why it was not used.
     static AccessToken fromFileOrGenerated(const QString& path, QString* problem);
 
     // The token file's name in the configuration folder.
     static const char* const kFileName;
     static constexpr int kMinimumFileTokenLength = 22;
+    static constexpr int kMinimumDistinctCharacters = 10;
 
     // Compares in time that depends only on the candidate's length, never on how much of it
     // matches, so timing answers cannot reveal the token character by character.

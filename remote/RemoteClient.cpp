@@ -16,11 +16,14 @@ RemoteClient::RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socke
       socket_(std::move(socket)),
       handler_(engine, *this),
       messageRate_(kMessagesPerSecond, kMessageBurst) {
+    peer_ = socket_->peerAddress();
+    lastHeard_.start();
     socket_->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
     socket_->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
     connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RemoteClient::receiveText);
     connect(socket_.get(), &QWebSocket::binaryMessageReceived, this,
             [this] { drop(QStringLiteral("sent a binary message")); });
+    connect(socket_.get(), &QWebSocket::pong, this, [this] { lastHeard_.restart(); });
     connect(socket_.get(), &QWebSocket::disconnected, this, [this] {
         if (!closing_) {
             closing_ = true;
@@ -34,8 +37,8 @@ RemoteClient::~RemoteClient() {
     socket_->abort();
 }
 
-QString RemoteClient::peer() const {
-    return socket_->peerAddress().toString();
+void RemoteClient::ping() {
+    if (!closing_) socket_->ping();
 }
 
 void RemoteClient::send(const std::string& name, const PagePayload& payload) {
@@ -62,63 +65,75 @@ void RemoteClient::flush() {
     socket_->sendTextMessage(QString::fromStdString(batch));
 }
 
+void RemoteClient::sendEvents(const std::string& eventsJson) {
+    flush();
+    if (closing_) return;
+    if (socket_->bytesToWrite() > kMaxUnsentBytes) {
+        drop(QStringLiteral("does not take its events"));
+        return;
+    }
+    socket_->sendTextMessage(QString::fromStdString(eventsJson));
+}
+
 void RemoteClient::receiveText(const QString& text) {
     if (closing_) return;
+    lastHeard_.restart();
     if (!messageRate_.take()) {
         drop(QStringLiteral("sent too many messages"));
         return;
     }
-    const PagePayload message = PagePayload::parse(text.toStdString(), nullptr, false);
-    if (!message.is_object() || !handleMessage(message)) {
+    RemoteMessage message = decodeRemoteMessage(text.toStdString());
+    if (message.kind == RemoteMessage::Kind::TooDeep) {
+        close(
+            QWebSocketProtocol::CloseCodeTooMuchData,
+            QStringLiteral("sent a message nested deeper than %1 levels").arg(kMaxMessageNesting));
+    } else if (!handleMessage(std::move(message))) {
         drop(QStringLiteral("sent a malformed message"));
     }
 }
 
-// The page's bridge sends {"request": name, "payload": object} and, for a file the user
-// picked, {"file": "importConfig" or "importMap", "text": its content}.
-bool RemoteClient::handleMessage(const PagePayload& message) {
-    const auto request = message.find("request");
-    if (request != message.end()) {
-        const auto payload = message.find("payload");
-        if (!request->is_string()) return false;
-        if (payload != message.end() && !payload->is_object()) return false;
-        return handleRequest(request->get<std::string>(),
-                             payload == message.end() ? PagePayload::object() : *payload);
+bool RemoteClient::handleMessage(RemoteMessage message) {
+    switch (message.kind) {
+        case RemoteMessage::Kind::Request:
+            handleRequest(message.requestName, message.payload);
+            return true;
+        case RemoteMessage::Kind::ImportConfig:
+            handler_.importConfigText(message.fileText);
+            return true;
+        case RemoteMessage::Kind::ImportMap:
+            handler_.importMapText(message.fileText);
+            return true;
+        case RemoteMessage::Kind::Malformed:
+        case RemoteMessage::Kind::TooDeep:
+            break;
     }
-    const auto file = message.find("file");
-    const auto text = message.find("text");
-    if (file == message.end() || text == message.end() || !text->is_string()) return false;
-    if (*file == "importConfig") {
-        handler_.importConfigText(text->get<std::string>());
-    } else if (*file == "importMap") {
-        handler_.importMapText(text->get<std::string>());
-    } else {
-        return false;
-    }
-    return true;
+    return false;
 }
 
 // The trace is switched per browser: one browser closing its trace panel must not stop the
 // trace another one is watching, so the editor switches the engine's trace on while any
 // browser wants it.
-bool RemoteClient::handleRequest(const std::string& name, const PagePayload& payload) {
+void RemoteClient::handleRequest(const std::string& name, const PagePayload& payload) {
     if (name == kTraceEnable || name == kTraceDisable) {
         const bool wanted = name == kTraceEnable;
         if (wanted != wantsTrace_) {
             wantsTrace_ = wanted;
             emit traceWishChanged();
         }
-        return true;
+        return;
     }
     handler_.handleRequest(name, payload);
-    return true;
 }
 
 void RemoteClient::drop(const QString& reason) {
+    close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+}
+
+void RemoteClient::close(QWebSocketProtocol::CloseCode code, const QString& reason) {
     if (closing_) return;
     closing_ = true;
     pending_ = PagePayload::array();
-    socket_->close(QWebSocketProtocol::CloseCodePolicyViolated, reason);
+    socket_->close(code, reason);
     emit closed(reason);
 }
 

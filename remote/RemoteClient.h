@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QElapsedTimer>
+#include <QHostAddress>
 #include <QObject>
 #include <QTimer>
+#include <QWebSocketProtocol>
 #include <memory>
 #include <string>
 
 #include "RateLimit.h"
+#include "RemoteMessage.h"
 #include "bridge/PagePayload.h"
 #include "bridge/PageRequestHandler.h"
 #include "bridge/PageSink.h"
@@ -24,7 +28,9 @@ class MidiEngine;
 // Sending never waits for the browser: events are collected and sent once per message-loop
 // turn as one message, and a browser that leaves too much unsent (a stalled tablet, a
 // dropped network) is disconnected rather than buffered without end. A message that is not
-// what the page's bridge sends, or too many of them, disconnects this browser alone.
+// what the page's bridge sends, nested deeper than any the page sends, or too many of them,
+// disconnects this browser alone. The editor pings every browser; silence tells it which
+// ones have gone away without closing.
 // Message thread only.
 class RemoteClient : public QObject, private PageSink {
     Q_OBJECT
@@ -41,8 +47,16 @@ public:
 
     // Queues one page event for this browser.
     void send(const std::string& name, const PagePayload& payload);
+    // Sends events already written as one JSON array, as one message, after the events queued
+    // before them.
+    void sendEvents(const std::string& eventsJson);
     bool wantsTrace() const { return wantsTrace_; }
-    QString peer() const;
+    QHostAddress peer() const { return peer_; }
+    // Asks the browser for a sign of life; any message or answer to a ping counts as one.
+    void ping();
+    qint64 silentForMs() const { return lastHeard_.elapsed(); }
+    // Disconnects the browser with the reason (a close code and the reason go to it).
+    void drop(const QString& reason);
 
 signals:
     // The browser has gone, or was disconnected; reason is empty when it left by itself.
@@ -58,12 +72,14 @@ private:
     void presetLoaded(const std::string& name) override;
 
     void receiveText(const QString& text);
-    bool handleMessage(const PagePayload& message);
-    bool handleRequest(const std::string& name, const PagePayload& payload);
+    bool handleMessage(RemoteMessage message);
+    void handleRequest(const std::string& name, const PagePayload& payload);
     void flush();
-    void drop(const QString& reason);
+    void close(QWebSocketProtocol::CloseCode code, const QString& reason);
 
     std::unique_ptr<QWebSocket> socket_;
+    QHostAddress peer_;
+    QElapsedTimer lastHeard_;
     PageRequestHandler handler_;
     RateLimit messageRate_;
     PagePayload pending_ = PagePayload::array();

@@ -6,9 +6,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "DescriptorLimit.h"
 #include "RemoteClient.h"
 #include "RemoteHttpServer.h"
-#include "bridge/ReportEvents.h"
+#include "bridge/PageEventBatch.h"
 #include "config/ConfigPaths.h"
 #include "engine/MidiEngine.h"
 
@@ -37,7 +38,10 @@ RemoteEditor::RemoteEditor(MidiEngine& engine, AccessToken token, QObject* paren
       tokenText_(token.text()),
       server_(new RemoteHttpServer(
           std::move(token),
-          [this](std::unique_ptr<QWebSocket> socket) { addBrowser(std::move(socket)); }, this)) {}
+          [this](std::unique_ptr<QWebSocket> socket) { addBrowser(std::move(socket)); }, this)) {
+    connect(&pingTimer_, &QTimer::timeout, this, &RemoteEditor::pingBrowsers);
+    pingTimer_.start(kPingIntervalMs);
+}
 
 // The browsers go before the engine does; the trace is left as the browsers wished it off.
 RemoteEditor::~RemoteEditor() {
@@ -56,8 +60,9 @@ std::unique_ptr<RemoteEditor> RemoteEditor::start(MidiEngine& engine,
                      problem.toLocal8Bit().constData());
     }
     auto editor = std::make_unique<RemoteEditor>(engine, std::move(token));
+    const int maxConnections = connectionCapFor(raiseDescriptorLimit());
     QString error;
-    if (!editor->listen(address, &error)) {
+    if (!editor->listen(address, maxConnections, &error)) {
         std::fprintf(stderr, "padchorus: the remote editor cannot listen on %s port %u: %s\n",
                      address.host.toString().toLocal8Bit().constData(),
                      static_cast<unsigned>(address.port), error.toLocal8Bit().constData());
@@ -66,8 +71,8 @@ std::unique_ptr<RemoteEditor> RemoteEditor::start(MidiEngine& engine,
     return editor;
 }
 
-bool RemoteEditor::listen(const ListenAddress& address, QString* error) {
-    if (!server_->listenOn(address.host, address.port, error)) return false;
+bool RemoteEditor::listen(const ListenAddress& address, int maxConnections, QString* error) {
+    if (!server_->listenOn(address.host, address.port, maxConnections, error)) return false;
     address_ = address;
     address_.port = server_->port();
     return true;
@@ -85,16 +90,18 @@ QUrl RemoteEditor::pageAddress() const {
     return url;
 }
 
-void RemoteEditor::sendReport(const PageEvent& event) {
-    const bool isTrace = event.name == "padchorus-midi-trace";
+void RemoteEditor::sendReports(const PageEventBatch& batch) {
     const std::vector<RemoteClient*> clients = clients_;
     for (RemoteClient* client : clients) {
-        if (!isTrace || client->wantsTrace()) client->send(event.name, event.payload);
+        const std::string& events = client->wantsTrace() ? batch.text() : batch.textWithoutTrace();
+        if (events != "[]") client->sendEvents(events);
     }
 }
 
 void RemoteEditor::addBrowser(std::unique_ptr<QWebSocket> socket) {
-    if (clients_.size() >= kMaxBrowsers) {
+    if (!makeRoomForBrowser()) {
+        server_->log().refused(socket->peerAddress(),
+                               QStringLiteral("more than %1 browsers").arg(kMaxBrowsers));
         socket->close(QWebSocketProtocol::CloseCodeGoingAway, QStringLiteral("too many browsers"));
         socket.release()->deleteLater();
         return;
@@ -106,15 +113,33 @@ void RemoteEditor::addBrowser(std::unique_ptr<QWebSocket> socket) {
     connect(client, &RemoteClient::traceWishChanged, this, &RemoteEditor::updateTrace);
 }
 
+bool RemoteEditor::makeRoomForBrowser() {
+    if (clients_.size() < kMaxBrowsers) return true;
+    const auto quietest = std::max_element(
+        clients_.begin(), clients_.end(),
+        [](const auto* a, const auto* b) { return a->silentForMs() < b->silentForMs(); });
+    if ((*quietest)->silentForMs() < kReplaceableAfterMs) return false;
+    (*quietest)->drop(QStringLiteral("stopped answering and another browser needed its place"));
+    return clients_.size() < kMaxBrowsers;
+}
+
+void RemoteEditor::pingBrowsers() {
+    const std::vector<RemoteClient*> clients = clients_;
+    for (RemoteClient* client : clients) {
+        if (client->silentForMs() >= kSilenceLimitMs) {
+            client->drop(QStringLiteral("stopped answering"));
+        } else {
+            client->ping();
+        }
+    }
+}
+
 // Called from inside the client's own handling, so it is deleted later, not here.
 void RemoteEditor::removeBrowser(RemoteClient* client, const QString& reason) {
     const auto found = std::find(clients_.begin(), clients_.end(), client);
     if (found == clients_.end()) return;
     clients_.erase(found);
-    if (!reason.isEmpty()) {
-        std::fprintf(stderr, "padchorus: remote editor disconnected %s: it %s\n",
-                     client->peer().toLocal8Bit().constData(), reason.toLocal8Bit().constData());
-    }
+    if (!reason.isEmpty()) server_->log().disconnected(client->peer(), reason);
     client->deleteLater();
     updateTrace();
 }

@@ -4,12 +4,11 @@
 #include <QHttpServerRequest>
 #include <QHttpServerResponder>
 #include <QLoggingCategory>
-#include <QPointer>
 #include <QTcpSocket>
 #include <QUrlQuery>
 #include <QWebSocket>
-#include <cstdio>
 
+#include "GuardedTcpServer.h"
 #include "bridge/PageResources.h"
 
 namespace padchorus {
@@ -18,10 +17,9 @@ const char* const RemoteHttpServer::kBridgePath = "/bridge";
 
 namespace {
 
-const char* const kPendingBytes = "padchorusPendingBytes";
 // Bounds the memory kept per client address; a flood from many addresses only forgets
 // earlier ones.
-constexpr int kMaxRememberedPeers = 1024;
+constexpr size_t kMaxRememberedPeers = 1024;
 
 QByteArray resourceBytes(const QString& path) {
     QFile file(path);
@@ -45,8 +43,8 @@ QByteArray withBridgeScript(QByteArray page) {
 
 QLoggingCategory::CategoryFilter previousLogFilter = nullptr;
 
-// The server logs each refused client once; Qt HTTP Server would add a warning of its own for
-// every refused WebSocket handshake, which a client that retries turns into a flood.
+// The server logs refusals itself, at most once a minute per kind and client; Qt HTTP Server
+// would add a warning of its own for every refused WebSocket handshake.
 void quietHttpServerWarnings(QLoggingCategory* category) {
     if (previousLogFilter) previousLogFilter(category);
     if (qstrcmp(category->categoryName(), "qt.httpserver") == 0) {
@@ -58,47 +56,51 @@ bool isWebSocketUpgrade(const QHttpServerRequest& request) {
     return request.value("upgrade").compare("websocket", Qt::CaseInsensitive) == 0;
 }
 
+bool isPageAddress(const QHttpServerRequest& request) {
+    const QString path = request.url().path();
+    return path == QLatin1String("/") || path == QLatin1String("/config.html");
+}
+
+// The program's icon ships in its package: nothing to protect, and the page loads it without
+// the token.
+bool isPublic(const QHttpServerRequest& request) {
+    return request.method() == QHttpServerRequest::Method::Get &&
+           request.url().path() == QLatin1String("/icon.png");
+}
+
+bool wantsClose(const QHttpServerRequest& request) {
+    for (const QByteArray& option : request.value("connection").split(',')) {
+        if (option.trimmed().compare("close", Qt::CaseInsensitive) == 0) return true;
+    }
+    return false;
+}
+
+// A reload of the editor after the page took the token out of its address: the page kept
+// the token for this tab, so this answer puts it back and loads the editor again.
+const QByteArray kReloadWithKeptToken =
+    "<!doctype html><meta charset=\"utf-8\"><title>PadChorus</title>\n"
+    "<script>\n"
+    "const kept = sessionStorage.getItem('padchorus-token');\n"
+    "sessionStorage.removeItem('padchorus-token');\n"
+    "if (kept) location.replace(location.pathname + '?token=' + encodeURIComponent(kept));\n"
+    "</script>\n"
+    "<p>Open the address that PadChorus printed, with its token.</p>\n";
+
+void writeCommonHeaders(QHttpServerResponder& responder, bool closing) {
+    responder.writeHeader("Cache-Control", "no-store");
+    responder.writeHeader("Referrer-Policy", "no-referrer");
+    responder.writeHeader("X-Content-Type-Options", "nosniff");
+    // A page elsewhere must not show the editor in a frame and trick clicks into it.
+    responder.writeHeader("X-Frame-Options", "DENY");
+    responder.writeHeader("Content-Security-Policy", "frame-ancestors 'none'");
+    if (closing) responder.writeHeader("Connection", "close");
+}
+
+GuardedSocket* guarded(QTcpSocket* socket) {
+    return qobject_cast<GuardedSocket*>(socket);
+}
+
 }  // namespace
-
-class RemoteHttpServer::GuardedTcpServer : public QTcpServer {
-public:
-    explicit GuardedTcpServer(QObject* parent) : QTcpServer(parent) {}
-
-protected:
-    void incomingConnection(qintptr descriptor) override {
-        auto* socket = new QTcpSocket(this);
-        if (!socket->setSocketDescriptor(descriptor) ||
-            connectionsFrom(socket->peerAddress()) >= kMaxConnections) {
-            socket->abort();
-            socket->deleteLater();
-            return;
-        }
-        open_.append(socket);
-        // Connected before the HTTP server's own reader, so it sees every chunk first. The
-        // HTTP server disconnects it when it hands a WebSocket over, whose limits then apply.
-        connect(socket, &QTcpSocket::readyRead, socket, [socket] {
-            const qint64 pending =
-                socket->property(kPendingBytes).toLongLong() + socket->bytesAvailable();
-            socket->setProperty(kPendingBytes, pending);
-            if (pending > kMaxRequestBytes) socket->abort();
-        });
-        addPendingConnection(socket);
-    }
-
-private:
-    // A guarded list rather than a counter: a socket that becomes a WebSocket loses every
-    // signal connection, so its end could not be counted.
-    int connectionsFrom(const QHostAddress& peer) {
-        open_.removeAll(nullptr);
-        int count = 0;
-        for (const QPointer<QTcpSocket>& socket : open_) {
-            if (socket->peerAddress() == peer) ++count;
-        }
-        return count;
-    }
-
-    QList<QPointer<QTcpSocket>> open_;
-};
 
 RemoteHttpServer::RemoteHttpServer(AccessToken token, BridgeOpened onBridgeOpened, QObject* parent)
     : QAbstractHttpServer(parent),
@@ -115,13 +117,18 @@ RemoteHttpServer::RemoteHttpServer(AccessToken token, BridgeOpened onBridgeOpene
 
 RemoteHttpServer::~RemoteHttpServer() = default;
 
-bool RemoteHttpServer::listenOn(const QHostAddress& host, quint16 port, QString* error) {
-    auto* server = new GuardedTcpServer(this);
+bool RemoteHttpServer::listenOn(const QHostAddress& host, quint16 port, int maxConnections,
+                                QString* error) {
+    auto* server = new GuardedTcpServer(
+        maxConnections,
+        [this](const QHostAddress& peer, const QString& reason) { log_.refused(peer, reason); },
+        this);
     if (!server->listen(host, port)) {
         if (error) *error = server->errorString();
         delete server;
         return false;
     }
+    hosts_ = HostCheck(host);
     tcpServer_ = server;
     bind(server);
     return true;
@@ -131,46 +138,64 @@ quint16 RemoteHttpServer::port() const {
     return tcpServer_ ? tcpServer_->serverPort() : 0;
 }
 
-QByteArray RemoteHttpServer::cookieName() const {
-    return "padchorus-token-" + QByteArray::number(port());
-}
-
 bool RemoteHttpServer::handleRequest(const QHttpServerRequest& request, QTcpSocket* socket) {
-    socket->setProperty(kPendingBytes, 0);
-    if (isWebSocketUpgrade(request)) return acceptUpgrade(request);
-    if (!withinRate(request.remoteAddress())) {
-        refuse(request, socket, 429, QStringLiteral("too many requests"));
-        return true;
+    if (isWebSocketUpgrade(request)) return acceptUpgrade(request, socket);
+    if (GuardedSocket* connection = guarded(socket)) connection->requestAnswered();
+    const Refusal refusal = refusalFor(request);
+    if (refusal.status != 0) {
+        refuse(request, socket, refusal);
+    } else {
+        serve(request, socket);
     }
-    const Access access = checkAccess(accessRequestOf(request), token_, cookieName());
-    if (access != Access::Allowed) {
-        refuse(request, socket, refusalStatus(access), refusalReason(access));
-        return true;
-    }
-    serve(request, socket);
     return true;
 }
 
 // A WebSocket handshake that handleRequest did not take, right after it: answered here with
 // the refusal it found.
 void RemoteHttpServer::missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) {
-    refuse(request, socket, upgradeRefusal_.status, upgradeRefusal_.reason);
+    refuse(request, socket, upgradeRefusal_);
 }
 
-bool RemoteHttpServer::acceptUpgrade(const QHttpServerRequest& request) {
-    if (!withinRate(request.remoteAddress())) {
-        upgradeRefusal_ = {429, QStringLiteral("too many requests")};
-        return false;
+RemoteHttpServer::Refusal RemoteHttpServer::refusalFor(const QHttpServerRequest& request) {
+    if (!withinRate(request.remoteAddress())) return {429, QStringLiteral("too many requests")};
+    if (!hosts_.allows(request.value("host"))) {
+        return {421, QStringLiteral("a Host header that does not name this machine")};
     }
-    const Access access = checkAccess(accessRequestOf(request), token_, cookieName());
-    if (access != Access::Allowed) {
-        upgradeRefusal_ = {refusalStatus(access), refusalReason(access)};
-        return false;
+    if (isPublic(request)) return {};
+    return tokenRefusal(request);
+}
+
+RemoteHttpServer::Refusal RemoteHttpServer::tokenRefusal(const QHttpServerRequest& request) {
+    AccessRequest access;
+    const QUrlQuery query(request.url());
+    access.hasQueryToken = query.hasQueryItem(QStringLiteral("token"));
+    access.queryToken = query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toUtf8();
+    access.host = request.value("host");
+    access.origin = request.value("origin");
+    access.isWebSocket = isWebSocketUpgrade(request);
+    const QHostAddress peer = request.remoteAddress();
+    if (access.hasQueryToken && !guesses_.mayCheck(peer)) {
+        return {429, QStringLiteral("too many token checks from new addresses")};
     }
+    const Access result = checkAccess(access, token_);
+    if (result != Access::Allowed) return {refusalStatus(result), refusalReason(result)};
+    guesses_.passed(peer);
+    return {};
+}
+
+bool RemoteHttpServer::acceptUpgrade(const QHttpServerRequest& request, QTcpSocket* socket) {
+    upgradeRefusal_ = refusalFor(request);
+    if (upgradeRefusal_.status != 0) return false;
     if (request.url().path() != QLatin1String(kBridgePath)) {
         upgradeRefusal_ = {404, QStringLiteral("a WebSocket to an unknown path")};
         return false;
     }
+    GuardedSocket* connection = guarded(socket);
+    if (!connection) {
+        upgradeRefusal_ = {500, {}};
+        return false;
+    }
+    connection->beginWebSocket();
     return true;
 }
 
@@ -182,53 +207,45 @@ void RemoteHttpServer::acceptBridge() {
 }
 
 void RemoteHttpServer::serve(const QHttpServerRequest& request, QTcpSocket* socket) {
-    QHttpServerResponder responder = makeResponder(request, socket);
     const std::optional<PageResource> resource = request.method() == QHttpServerRequest::Method::Get
                                                      ? serveResource(request.url().path())
                                                      : std::nullopt;
     if (!resource) {
-        responder.write(QHttpServerResponder::StatusCode::NotFound);
+        refuse(request, socket, {404, {}});
         return;
     }
     const bool isPage = resource->mimeType.startsWith("text/html");
     const QByteArray body = isPage ? withBridgeScript(resource->bytes) : resource->bytes;
+    const bool closing = wantsClose(request);
+    QHttpServerResponder responder = makeResponder(request, socket);
     responder.writeStatusLine(QHttpServerResponder::StatusCode::Ok);
     responder.writeHeader("Content-Type", resource->mimeType);
     responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    // The page's address holds the token: no cache may keep the page, and no site the page
-    // links to may learn the address from the Referer header.
-    responder.writeHeader("Cache-Control", "no-store");
-    responder.writeHeader("Referrer-Policy", "no-referrer");
-    responder.writeHeader("X-Content-Type-Options", "nosniff");
-    // What the page loads next (its icon, the WebSocket) shows the token in this cookie.
-    responder.writeHeader(
-        "Set-Cookie", cookieName() + "=" + token_.text() + "; Path=/; HttpOnly; SameSite=Strict");
+    writeCommonHeaders(responder, closing);
     responder.writeBody(body);
+    if (closing) socket->disconnectFromHost();
 }
 
-void RemoteHttpServer::refuse(const QHttpServerRequest& request, QTcpSocket* socket, int status,
-                              const QString& reason) {
-    logRefusalOnce(request.remoteAddress(), reason);
+void RemoteHttpServer::refuse(const QHttpServerRequest& request, QTcpSocket* socket,
+                              const Refusal& refusal) {
+    if (!refusal.reason.isEmpty()) log_.refused(request.remoteAddress(), refusal.reason);
+    const bool offerReload = refusal.status == 401 && isPageAddress(request) &&
+                             request.method() == QHttpServerRequest::Method::Get &&
+                             !isWebSocketUpgrade(request);
+    QByteArray body;
+    if (offerReload) {
+        body = kReloadWithKeptToken;
+    } else if (refusal.status == 401 || refusal.status == 403) {
+        body = "Open the address that PadChorus printed, with its token.\n";
+    }
     QHttpServerResponder responder = makeResponder(request, socket);
-    const QByteArray body = status == 401 || status == 403
-                                ? "Open the address that PadChorus printed, with its token.\n"
-                                : QByteArray();
-    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(status));
-    responder.writeHeader("Content-Type", "text/plain; charset=utf-8");
+    responder.writeStatusLine(static_cast<QHttpServerResponder::StatusCode>(refusal.status));
+    responder.writeHeader("Content-Type",
+                          offerReload ? "text/html; charset=utf-8" : "text/plain; charset=utf-8");
     responder.writeHeader("Content-Length", QByteArray::number(body.size()));
-    responder.writeHeader("Cache-Control", "no-store");
-    responder.writeHeader("Connection", "close");
+    writeCommonHeaders(responder, true);
     responder.writeBody(body);
     socket->disconnectFromHost();
-}
-
-void RemoteHttpServer::logRefusalOnce(const QHostAddress& peer, const QString& reason) {
-    const QString key = peer.toString();
-    if (refusedPeers_.contains(key)) return;
-    if (refusedPeers_.size() >= kMaxRememberedPeers) refusedPeers_.clear();
-    refusedPeers_.insert(key);
-    std::fprintf(stderr, "padchorus: remote editor refused %s: %s\n", key.toLocal8Bit().constData(),
-                 reason.toLocal8Bit().constData());
 }
 
 bool RemoteHttpServer::withinRate(const QHostAddress& peer) {
@@ -239,18 +256,6 @@ bool RemoteHttpServer::withinRate(const QHostAddress& peer) {
         found = rates_.try_emplace(key, kRequestsPerSecond, kRequestBurst).first;
     }
     return found->second.take();
-}
-
-AccessRequest RemoteHttpServer::accessRequestOf(const QHttpServerRequest& request) const {
-    AccessRequest access;
-    const QUrlQuery query(request.url());
-    access.hasQueryToken = query.hasQueryItem(QStringLiteral("token"));
-    access.queryToken = query.queryItemValue(QStringLiteral("token"), QUrl::FullyDecoded).toUtf8();
-    access.cookieHeader = request.value("cookie");
-    access.host = request.value("host");
-    access.origin = request.value("origin");
-    access.isWebSocket = isWebSocketUpgrade(request);
-    return access;
 }
 
 }  // namespace padchorus

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QAbstractHttpServer>
-#include <QSet>
 #include <QTcpServer>
 #include <functional>
 #include <map>
@@ -9,38 +8,40 @@
 
 #include "AccessCheck.h"
 #include "AccessToken.h"
+#include "HostCheck.h"
 #include "RateLimit.h"
+#include "RefusalLog.h"
+#include "TokenGuessBudget.h"
 
 class QWebSocket;
 
 namespace padchorus {
 
+class GuardedTcpServer;
+
 // The remote editor's HTTP side: serves the editor page (with the bridge script that talks
 // to the program over a WebSocket) and its icon, nothing else, and opens the bridge's
-// WebSocket, each only for a request that shows the access token. Every refusal is logged
-// once per client address on standard error. Message thread only.
+// WebSocket, each only for a request that names this machine in its Host header and shows
+// the access token (the icon, which ships with the program, needs no token). No answer may be
+// shown inside another site's frame. Refusals are logged through the refusal log. Message
+// thread only.
 class RemoteHttpServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
     // Per client address.
     static constexpr double kRequestsPerSecond = 20;
     static constexpr double kRequestBurst = 60;
-    static constexpr int kMaxConnections = 32;
-    // Bytes a connection may send toward one request before it is cut; the page sends
-    // nothing but short GET requests here.
-    static constexpr qint64 kMaxRequestBytes = 64 * 1024;
 
     using BridgeOpened = std::function<void(std::unique_ptr<QWebSocket> socket)>;
 
     RemoteHttpServer(AccessToken token, BridgeOpened onBridgeOpened, QObject* parent = nullptr);
     ~RemoteHttpServer() override;
 
-    // False, with the system's reason in error, when the address cannot be listened on.
-    bool listenOn(const QHostAddress& host, quint16 port, QString* error);
+    // False, with the system's reason in error, when the address cannot be listened on. At
+    // most maxConnections are kept open at once.
+    bool listenOn(const QHostAddress& host, quint16 port, int maxConnections, QString* error);
     quint16 port() const;
-    // The cookie that carries the token after the first page load. It is named after the
-    // port, so two programs on one machine do not overwrite each other's.
-    QByteArray cookieName() const;
+    RefusalLog& log() { return log_; }
 
     // The WebSocket's path below the page's address.
     static const char* const kBridgePath;
@@ -50,28 +51,26 @@ protected:
     void missingHandler(const QHttpServerRequest& request, QTcpSocket* socket) override;
 
 private:
-    // Counts each client's connections and the bytes sent toward one request.
-    class GuardedTcpServer;
-
     struct Refusal {
-        int status = 404;
+        int status = 0;
         QString reason;
     };
 
-    bool acceptUpgrade(const QHttpServerRequest& request);
+    Refusal refusalFor(const QHttpServerRequest& request);
+    Refusal tokenRefusal(const QHttpServerRequest& request);
+    bool acceptUpgrade(const QHttpServerRequest& request, QTcpSocket* socket);
     void acceptBridge();
     void serve(const QHttpServerRequest& request, QTcpSocket* socket);
-    void refuse(const QHttpServerRequest& request, QTcpSocket* socket, int status,
-                const QString& reason);
-    void logRefusalOnce(const QHostAddress& peer, const QString& reason);
+    void refuse(const QHttpServerRequest& request, QTcpSocket* socket, const Refusal& refusal);
     bool withinRate(const QHostAddress& peer);
-    AccessRequest accessRequestOf(const QHttpServerRequest& request) const;
 
     AccessToken token_;
     BridgeOpened onBridgeOpened_;
     GuardedTcpServer* tcpServer_ = nullptr;
     std::map<QString, RateLimit> rates_;
-    QSet<QString> refusedPeers_;
+    HostCheck hosts_;
+    TokenGuessBudget guesses_;
+    RefusalLog log_;
     Refusal upgradeRefusal_;
 };
 

@@ -10,6 +10,11 @@
   'use strict';
   if (window.__JUCE__ && window.__JUCE__.backend) return;
 
+  // The token comes in the address the program printed. It is kept here, for the WebSocket's
+  // address, and for this tab alone (a reload), and taken out of the address bar so that a
+  // bookmark, a shared screenshot or the history does not carry it by accident. Never in a
+  // cookie: browsers send a host's cookies to every port of that host.
+  const token = takeTokenFromAddress();
   const waiting = [];
   const maxWaiting = 100;
   let socket = null;
@@ -94,8 +99,17 @@
     banner.hidden = false;
   }
 
+  function takeTokenFromAddress() {
+    const address = new URL(location.href);
+    const found = address.searchParams.get('token');
+    if (found === null) return sessionStorage.getItem('padchorus-token');
+    sessionStorage.setItem('padchorus-token', found);
+    address.searchParams.delete('token');
+    history.replaceState(history.state, '', address.pathname + address.search + address.hash);
+    return found;
+  }
+
   function bridgeAddress() {
-    const token = new URLSearchParams(location.search).get('token');
     const scheme = location.protocol === 'https:' ? 'wss:' : 'ws:';
     return scheme + '//' + location.host + '/bridge' +
       (token ? '?token=' + encodeURIComponent(token) : '');

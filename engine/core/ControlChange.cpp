@@ -101,16 +101,17 @@ void EngineCore::strumToChordTone(const ControllerConfig& controller, int index,
     // A note-on with velocity 0 is a note-off to every receiver; a volume turned right down
     // plays as softly as MIDI allows, as the converter's volume does.
     const uint8_t volume = controlChange_.strumVolume[index];
-    QueuedNote& queued = freeQueueSlot();
-    queued = QueuedNote{note,
-                        volume != 0 ? volume : uint8_t{1},
-                        controller.outputChannel,
-                        kControlChangeSource,
-                        kUntrackedChannel,
-                        DurationMode::GATE,
-                        1,
-                        controller.outputDevice,
-                        controller.ccNoteDurationMs};
+    QueuedNote* queued = freeQueueSlot();
+    if (!queued) return;
+    *queued = QueuedNote{note,
+                         volume != 0 ? volume : uint8_t{1},
+                         controller.outputChannel,
+                         kControlChangeSource,
+                         kUntrackedChannel,
+                         DurationMode::GATE,
+                         1,
+                         controller.outputDevice,
+                         controller.ccNoteDurationMs};
 }
 
 // True when the tone was still sounding.

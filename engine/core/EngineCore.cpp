@@ -4,6 +4,7 @@
 
 #include "BassVoice.h"
 #include "Looper.h"
+#include "NoteStreamGuard.h"
 
 namespace padchorus {
 
@@ -43,14 +44,32 @@ void EngineCore::attach(const Config& config, ChordSet& chord, MidiInterface& ou
     output_ = &output;
     now_ = output.millis();
     clearNoteTables();
-    releaseAllRequested_ = false;
     looperReplay_ = false;
     std::memset(zones_, 0, sizeof(zones_));
     std::memset(zoneAtNoteOn_, 0, sizeof(zoneAtNoteOn_));
     for (ZoneNoteSlot& slot : zoneMemory_) slot.inUse = 0;
     for (PadTestRelease& release : padTestReleases_) release.pending = 0;
-    resetChordInput(chordInput_, config.chordLatchMode == 1);
+    forgetChordInput();
+    rebuildAfterChange();
+}
+
+// Notes queued and strum steps not yet sent belong to hits already played, so they still go
+// out; release requests stay so that those notes end when their pads are up. The zones the
+// zone controllers selected are where the player's pedals still are.
+void EngineCore::reconfigure(bool keepChord) {
+    if (!config_) return;
+    now_ = output_->millis();
+    if (!keepChord) forgetChordInput();
+    rebuildAfterChange();
+}
+
+void EngineCore::forgetChordInput() {
+    resetChordInput(chordInput_, config_->chordLatchMode == 1);
     chordTypes_ = ChordTypeState{};
+}
+
+void EngineCore::rebuildAfterChange() {
+    releaseAllRequested_ = false;
     resetControlChange(controlChange_);
     rootDetectNote_ = kNoNote;
     for (BassVoice*& voice : bassVoices_) voice = nullptr;
@@ -72,21 +91,43 @@ uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
     return zones_[channel];
 }
 
+// Every note the engine sounds ends with its own note-off before the All Notes Off burst:
+// not every synthesiser obeys the burst. A panic stops a playing loop but never starts one.
 void EngineCore::panic() {
+    if (!config_) return;
+    endSoundingNotes();
+    clearNoteTables();
+    for (PadTestRelease& release : padTestReleases_) release.pending = 0;
+    silenceDevice(nullptr);
+    silenceNamedOutputs();
+    if (looper_) looper_->stopPlayback();
+}
+
+void EngineCore::endSoundingNotes() {
     if (!config_) return;
     now_ = output_->millis();
     keepChordThroughPanic();
-    silenceDevice(nullptr);
-    silenceNamedOutputs();
+    endActiveNotes();
+    if (soundingNotes_) soundingNotes_->endAllSounding();
     stopAllBassVoices();
     rootDetectNote_ = kNoNote;
     std::memset(chordInput_.passthroughSounding, 0, sizeof(chordInput_.passthroughSounding));
     std::memset(chordInput_.passthroughVelocity, 0, sizeof(chordInput_.passthroughVelocity));
     std::memset(chordInput_.mirrorSounding, 0, sizeof(chordInput_.mirrorSounding));
     std::memset(chordInput_.mirrorHolders, 0, sizeof(chordInput_.mirrorHolders));
-    clearNoteTables();
-    for (PadTestRelease& release : padTestReleases_) release.pending = 0;
-    if (looper_) looper_->looperAction(LooperAction::STOP);
+}
+
+// Without a guard to end them (a core bound straight to an output), the table's own notes
+// still end one by one; with one, these note-offs are the guard's and it sends each once.
+void EngineCore::endActiveNotes() {
+    for (ActiveNote& note : active_) {
+        if (!note.active) continue;
+        output_->noteOff(note.note, 0, note.channel, note.outputDevice);
+        if (!looperReplay_) recordNoteOff(note.note, note.channel);
+        note.active = 0;
+    }
+    tablePitches_ = SourceSet{};
+    releaseAllRequested_ = false;
 }
 
 void EngineCore::silenceDevice(const char* device) {

@@ -9,12 +9,14 @@
 #include "CoreTypes.h"
 #include "MidiInterface.h"
 #include "PadActivityObserver.h"
+#include "PadRandom.h"
 #include "config/Config.h"
 
 namespace padchorus {
 
 class BassVoice;
 class Looper;
+class NoteStreamGuard;
 
 // Turns incoming notes, control changes and channel pressure into outgoing MIDI.
 //
@@ -26,7 +28,16 @@ public:
     // Binds the configuration, the shared chord and the output, and resets all transient
     // state. Called on every configuration apply; the host clears the chord before.
     void attach(const Config& config, ChordSet& chord, MidiInterface& output);
+    // A live configuration change. The host ends the sounding notes (endSoundingNotes) while
+    // the old configuration still names their ports, writes the new one into the record
+    // attach() bound, then calls this to rebuild what depends on it. With keepChord the held
+    // keys, the chord and the latch stay; otherwise they are forgotten (the host clears the
+    // chord set too).
+    void reconfigure(bool keepChord);
     void attachLooper(Looper& looper);
+    // The guard that knows every pitch the engine sounds, whoever started it; the panic and a
+    // configuration change end those notes through it. Kept across attach().
+    void setSoundingNotes(NoteStreamGuard* guard) { soundingNotes_ = guard; }
     // The host fills the bass-voice slots after attach(); nullptr leaves a slot empty.
     void setBassVoice(int controllerIndex, BassVoice* voice);
 
@@ -37,12 +48,26 @@ public:
     void handleChannelPressure(uint8_t channel, uint8_t value, const char* sourceDevice);
     // The 1 ms step: reads millis() once and sends everything that became due.
     void tick();
+    // Note-offs for every sounding note, then All Notes Off and Sustain Off on every channel
+    // of every port the configuration plays on; a playing loop stops.
     void panic();
+    // Ends every note the engine sounds, each with its note-off, and forgets it; the chord,
+    // held keys, latch and loop stay, and notes not yet sent still go out.
+    void endSoundingNotes();
     // The editor's pad test; out-of-range indices are ignored.
     void triggerPad(int controllerIndex, int padIndex, uint8_t velocity);
 
+    // Seeds the random pad actions; kept across attach(), so a configuration change does not
+    // repeat the draws.
+    void seedRandom(uint32_t seed) { padRandom_.seed(seed); }
+    PadRandom& padRandom() { return padRandom_; }
+
     // Told of every pad hit; nullptr tells nobody. Kept across attach().
     void setPadActivityObserver(PadActivityObserver* observer) { padObserver_ = observer; }
+
+    // Notes dropped since construction because the note queue was full (a flood of hits
+    // within one millisecond); never reset, so a reader sees what was lost since it last looked.
+    uint32_t droppedNotes() const { return droppedNotes_; }
 
     // The zone (0..3) the zone controller selected for an input channel; 0 outside 1..16.
     uint8_t zoneForChannel(uint8_t channel) const;
@@ -138,6 +163,9 @@ private:
     bool looperTransposeMode() const;
 
     // ---- note lifetimes and the tick ----
+    void forgetChordInput();
+    void rebuildAfterChange();
+    void endActiveNotes();
     void silenceDevice(const char* device);
     void silenceNamedOutputs();
     void schedulePadTestRelease(int controllerIndex, int padIndex, uint8_t sourceChannel);
@@ -222,7 +250,7 @@ private:
     void shortenQueuedSweepNote(uint8_t note, uint8_t channel);
     void registerSweepNote(int slot, uint8_t note, uint8_t channel, uint32_t lengthMs,
                            const char* outputDevice);
-    QueuedNote& freeQueueSlot();
+    QueuedNote* freeQueueSlot();
     bool zoneControlTakes(uint8_t channel, uint8_t number, uint8_t value);
     void setZone(const ControllerConfig& controller, uint8_t channel, uint8_t value);
     bool latchControlTakes(uint8_t channel, uint8_t number, const char* sourceDevice) const;
@@ -254,6 +282,9 @@ private:
     Looper* looper_ = nullptr;
     BassVoice* bassVoices_[kMaxControllers] = {};
     PadActivityObserver* padObserver_ = nullptr;
+    NoteStreamGuard* soundingNotes_ = nullptr;
+    PadRandom padRandom_;
+    uint32_t droppedNotes_ = 0;
 
     uint32_t now_ = 0;  // the clock reading of the running tick
     bool looperReplay_ = false;

@@ -12,14 +12,42 @@ void EngineState::applyConfiguration(MidiInterface& host) {
     noteStream.bindOutput(host);
     MidiInterface& output = noteStream;
     chordSet.clear();
+    looper.forgetReplayedChord();
     looper.bindOutput(output);
     looper.configureLooper(config);
+    core.setSoundingNotes(&noteStream);
     core.attach(config, chordSet, output);
     core.attachLooper(looper);
+    attachBassVoices();
+}
+
+// A change to nothing the engine reads is only copied. Otherwise the sounding notes end
+// while the old configuration still names their ports, and the engine is rebuilt around the
+// chord and the loop the player has going.
+ConfigChange EngineState::changeConfiguration(const Config& next) {
+    const ConfigChange change = compareConfigurations(config, next);
+    if (!change.changesPlaying) {
+        config = next;
+        return change;
+    }
+    core.endSoundingNotes();
+    config = next;
+    if (change.movesChordInput) {
+        chordSet.clear();
+        looper.forgetReplayedChord();
+    }
+    core.reconfigure(!change.movesChordInput);
+    looper.configureLooper(config);
+    attachBassVoices();
+    return change;
+}
+
+// attach() and reconfigure() empty the core's bass-voice slots; they are filled here.
+void EngineState::attachBassVoices() {
     for (int i = 0; i < kMaxControllers; ++i) {
         bassVoiceInUse[i] = controllerHasBassVoice(i);
         if (!bassVoiceInUse[i]) continue;
-        bassVoices[i].attachBassVoice(config.controllers[i], chordSet, output);
+        bassVoices[i].attachBassVoice(config.controllers[i], chordSet, noteStream);
         bassVoices[i].setLooper(&looper);
         core.setBassVoice(i, &bassVoices[i]);
     }

@@ -5,6 +5,7 @@
 
 #include "BassVoice.h"
 #include "ChordSet.h"
+#include "ConfigChange.h"
 #include "EngineCore.h"
 #include "IncomingMessage.h"
 #include "Looper.h"
@@ -32,6 +33,9 @@ struct EngineState {
     // Rebuilds the core's working state from config; the order matters because attach()
     // empties the bass-voice slots that are filled afterwards.
     void applyConfiguration(MidiInterface& output);
+    // A new configuration while the engine runs (a save, a preset, an import), after a first
+    // applyConfiguration: only as audible as the change requires (see ConfigChange).
+    ConfigChange changeConfiguration(const Config& next);
     // One timer step: the core's tick, then every bass voice that is in use.
     void tick();
     // Whether the next tick has anything to do (see EngineCore::needsTick).
@@ -47,6 +51,9 @@ struct EngineState {
     void stopAll();
 
     bool controllerHasBassVoice(int controllerIndex) const;
+
+private:
+    void attachBassVoices();
 };
 
 }  // namespace padchorus

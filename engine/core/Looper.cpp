@@ -23,13 +23,14 @@ void Looper::configureLooper(const Config& config) {
     inputDevice_[kDeviceNameSize - 1] = '\0';
     inputChannel_ = config.looperInputChannel;
     chordLoopMode_ = config.chordLoopMode;
-    configuredDecay_ = config.frippertronicsDecay;
-    currentDecay_ = config.frippertronicsDecay;
+    // A fade the player switched off stays off through a save that keeps its setting.
+    if (config.frippertronicsDecay != configuredDecay_) {
+        configuredDecay_ = config.frippertronicsDecay;
+        currentDecay_ = config.frippertronicsDecay;
+    }
     controlCount_ = 0;
     doubleTapCount_ = 0;
     std::memset(lastPress_, 0, sizeof(lastPress_));
-    // The host empties the chord on every apply.
-    std::memset(replayedVelocity_, 0, sizeof(replayedVelocity_));
     if (config.looperEnabled) {
         controlCount_ =
             static_cast<uint8_t>(boundedCount(config.looperControlCount, kMaxLooperControls));
@@ -37,11 +38,19 @@ void Looper::configureLooper(const Config& config) {
         doubleTapCount_ =
             static_cast<uint8_t>(boundedCount(config.looperDoubleTapCount, kMaxLooperDoubleTaps));
         std::memcpy(doubleTaps_, config.looperDoubleTaps, sizeof(doubleTaps_));
+        // With no control left, nothing could stop or close what runs: it stops now.
+        if (controlCount_ == 0) stopPlayback();
     } else if (state_ != LooperState::IDLE) {
         stopSounding();
+        releaseReplayedChord();
         clearEvents();
         state_ = LooperState::IDLE;
     }
+}
+
+// The host clears the chord set; the replayed chord notes went with it.
+void Looper::forgetReplayedChord() {
+    std::memset(replayedVelocity_, 0, sizeof(replayedVelocity_));
 }
 
 // The core has already moved the replayed chord by the whole step. When the offset stops at
@@ -286,19 +295,16 @@ void Looper::clearEvents() {
     hasLastTick_ = false;
 }
 
-// The core's panic also silences the notes the core holds, and it applies STOP to this
-// looper itself, so the loop is stopped here only through it. That STOP would restart a
-// stopped loop; a panic pedal must never start playback, so it is stopped again at once,
-// before any tick could play from it.
+void Looper::stopPlayback() {
+    if (state_ != LooperState::STOPPED) stop();
+}
+
+// A drummer kills a hung note without losing the groove: the engine's own notes end with
+// note-offs (the held chord stays), every channel gets All Notes Off, and the loop plays on.
 void Looper::panic() {
-    if (core_) {
-        const bool wasStopped = state_ == LooperState::STOPPED;
-        core_->panic();
-        if (wasStopped && state_ == LooperState::LOOPING) stop();
-    } else {
-        for (uint8_t channel = 1; channel <= 16; ++channel) {
-            output_->controlChange(kAllNotesOff, 0, channel, nullptr);
-        }
+    if (core_) core_->endSoundingNotes();
+    for (uint8_t channel = 1; channel <= 16; ++channel) {
+        output_->controlChange(kAllNotesOff, 0, channel, nullptr);
     }
     output_->flush();
 }

@@ -50,8 +50,15 @@ public:
     static constexpr int kMaxTransposeOffset = 48;
 
     void bindOutput(MidiInterface& output) { output_ = &output; }
-    // On every configuration apply, before the core's attach.
+    // On every configuration apply, before the core's attach. What plays, what was recorded
+    // and where the loop stands are kept, unless the looper is disabled (cleared) or left
+    // without controls (stopped).
     void configureLooper(const Config& config);
+    // When the host clears the chord set, which held the replayed chord notes.
+    void forgetReplayedChord();
+    // The engine panic: a playing loop stops, a take in progress is dropped, a stopped loop
+    // stays stopped.
+    void stopPlayback();
     // Chord events are replayed through the core so that pads follow a looped chord.
     void setCore(EngineCore* core) { core_ = core; }
 

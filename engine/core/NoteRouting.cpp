@@ -325,16 +325,20 @@ void EngineCore::routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t
 void EngineCore::enqueueNote(uint8_t note, uint8_t velocity, uint8_t outputChannel,
                              uint8_t sourceNote, uint8_t sourceChannel, DurationMode durationMode,
                              const char* outputDevice) {
-    freeQueueSlot() = QueuedNote{note,         velocity, outputChannel, sourceNote, sourceChannel,
-                                 durationMode, 1,        outputDevice};
+    QueuedNote* slot = freeQueueSlot();
+    if (!slot) return;
+    *slot = QueuedNote{note,         velocity, outputChannel, sourceNote, sourceChannel,
+                       durationMode, 1,        outputDevice};
 }
 
-// The first free slot; when all are in use, slot 0 is overwritten.
-QueuedNote& EngineCore::freeQueueSlot() {
+// The first free slot. A full queue keeps what it holds, each note already promised to a
+// hit, and the new note is dropped and counted.
+QueuedNote* EngineCore::freeQueueSlot() {
     for (QueuedNote& candidate : queue_) {
-        if (!candidate.inUse) return candidate;
+        if (!candidate.inUse) return &candidate;
     }
-    return queue_[0];
+    ++droppedNotes_;
+    return nullptr;
 }
 
 }  // namespace padchorus

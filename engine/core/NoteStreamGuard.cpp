@@ -49,6 +49,7 @@ void NoteStreamGuard::noteOn(uint8_t note, uint8_t velocity, uint8_t channel, co
         const uint32_t bit = 1u << (note % 32);
         if (word & bit) output_->noteOff(note, 0, channel, device);
         word |= bit;
+        if (port == kDefaultPort) rememberDefaultName(channel, note, device);
     }
     output_->noteOn(note, velocity, channel, device);
 }
@@ -62,6 +63,38 @@ void NoteStreamGuard::noteOff(uint8_t note, uint8_t velocity, uint8_t channel, c
         word &= ~bit;
     }
     output_->noteOff(note, velocity, channel, device);
+}
+
+void NoteStreamGuard::endAllSounding() {
+    for (int port = 0; port < kPorts; ++port) {
+        for (uint8_t channel = 1; channel <= 16; ++channel) endSoundingOnChannel(port, channel);
+    }
+}
+
+void NoteStreamGuard::endSoundingOnChannel(int port, uint8_t channel) {
+    for (int word = 0; word < kWordsPerChannel; ++word) {
+        uint32_t& bits = sounding_[port][channel - 1][word];
+        for (int bit = 0; bits != 0 && bit < 32; ++bit) {
+            if (!(bits & (1u << bit))) continue;
+            bits &= ~(1u << bit);
+            const auto note = static_cast<uint8_t>(word * 32 + bit);
+            output_->noteOff(note, 0, channel, deviceOf(port, channel, note));
+        }
+    }
+}
+
+// The default port answers to several names (none, empty, the product's); a note-off names
+// it as the note-on did.
+void NoteStreamGuard::rememberDefaultName(uint8_t channel, uint8_t note, const char* device) {
+    uint32_t& word = defaultNamed_[channel - 1][note / 32];
+    const uint32_t bit = 1u << (note % 32);
+    word = device && device[0] != '\0' ? word | bit : word & ~bit;
+}
+
+const char* NoteStreamGuard::deviceOf(int port, uint8_t channel, uint8_t note) const {
+    if (port != kDefaultPort) return names_[port];
+    const bool named = defaultNamed_[channel - 1][note / 32] & (1u << (note % 32));
+    return named ? kDefaultDeviceName : nullptr;
 }
 
 void NoteStreamGuard::controlChange(uint8_t controller, uint8_t value, uint8_t channel,

@@ -30,6 +30,12 @@ public:
     uint32_t millis() override { return output_->millis(); }
     void flush() override { output_->flush(); }
 
+    // Sends a note-off for every pitch this guard knows to be sounding, on the port and
+    // channel it went out on, and forgets them: whoever started one and ends it later sends
+    // nothing, and its next strike sends no note-off first. Ports, channels and pitches in
+    // ascending order.
+    void endAllSounding();
+
 private:
     // The default port, and every other port the configuration can name at once.
     static constexpr int kPorts = 2 * kMaxControllers + 3;
@@ -38,11 +44,16 @@ private:
     int portIndex(const char* device);
     int findPort(const char* device) const;
     uint32_t* soundingWord(int port, uint8_t channel, uint8_t note);
+    void endSoundingOnChannel(int port, uint8_t channel);
+    void rememberDefaultName(uint8_t channel, uint8_t note, const char* device);
+    const char* deviceOf(int port, uint8_t channel, uint8_t note) const;
 
     MidiInterface* output_ = nullptr;
     // Port names other than the default one, copied because configurations come and go.
     char names_[kPorts][kDeviceNameSize] = {};
     uint32_t sounding_[kPorts][16][kWordsPerChannel] = {};
+    // Per default-port note: whether its note-on named the port ("PadChorus") or left it out.
+    uint32_t defaultNamed_[16][kWordsPerChannel] = {};
 };
 
 }  // namespace padchorus

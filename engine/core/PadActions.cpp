@@ -1,5 +1,3 @@
-#include <cstdlib>
-
 #include "BassVoice.h"
 #include "EngineCore.h"
 #include "NoteMath.h"
@@ -12,21 +10,21 @@ constexpr int kNoChordNote = -1;
 constexpr uint8_t kAlternateRandom = 8;
 constexpr uint8_t kAlternateAllNotes = 9;
 
-// Each draw is one call of rand(), in a fixed order, so a seeded run repeats exactly.
-int drawOctave(int octaves) {
-    return std::rand() % 2 == 0 ? 12 * octaves : -12 * octaves;
+// The draws come in a fixed order, so a seeded run repeats exactly.
+int drawOctave(PadRandom& random, int octaves) {
+    return random.below(2) == 0 ? 12 * octaves : -12 * octaves;
 }
 
 // Up to 50 the probability is the chance of a one-octave jump; above 50 every hit jumps,
 // and (2p - 100) % of the hits jump two octaves.
-int octaveJump(uint8_t probability) {
+int octaveJump(PadRandom& random, uint8_t probability) {
     if (probability == 0) return 0;
     if (probability <= 50) {
-        if (std::rand() % 100 >= probability) return 0;
-        return drawOctave(1);
+        if (random.below(100) >= probability) return 0;
+        return drawOctave(random, 1);
     }
-    if (std::rand() % 100 < 2 * probability - 100) return drawOctave(2);
-    return drawOctave(1);
+    if (random.below(100) < 2 * probability - 100) return drawOctave(random, 2);
+    return drawOctave(random, 1);
 }
 
 int byPosition(const ChordSet& chord, int position) {
@@ -56,12 +54,12 @@ int iteratorDown(ChordSet& chord) {
 }
 
 // Never the same chord tone twice in a row, unless the chord has only one.
-int randomPick(ChordSet& chord) {
+int randomPick(PadRandom& random, ChordSet& chord) {
     if (chord.empty()) return kNoChordNote;
     if (chord.size == 1) return chord.notes[0];
     int index;
     do {
-        index = std::rand() % chord.size;
+        index = random.below(chord.size);
     } while (index == chord.lastRandomPick);
     chord.lastRandomPick = index;
     return chord.notes[index];
@@ -83,7 +81,7 @@ public:
     void single(int note) const {
         if (note == kNoChordNote) return;
         const uint8_t shifted = octaveShift(note, pad_.octave);
-        queue(approach(foldNote(shifted + octaveJump(pad_.octaveProbability))));
+        queue(approach(foldNote(shifted + octaveJump(core_.padRandom(), pad_.octaveProbability))));
     }
 
     void allNotes(const ChordSet& chord, int jump) const {
@@ -94,8 +92,11 @@ public:
 
     void withJump(int note) const {
         if (note == kNoChordNote) return;
-        queue(foldNote(octaveShift(note, pad_.octave) + octaveJump(pad_.octaveProbability)));
+        queue(foldNote(octaveShift(note, pad_.octave) +
+                       octaveJump(core_.padRandom(), pad_.octaveProbability)));
     }
+
+    PadRandom& random() const { return core_.padRandom(); }
 
 private:
     uint8_t approach(uint8_t note) const {
@@ -128,7 +129,7 @@ void playPosition(const PadHit& hit, const PadConfig& pad, ChordSet& chord) {
     }
     if (pad.alternate == kAlternateRandom) {
         const int note = byPosition(chord, pad.position);
-        hit.single(note != kNoChordNote ? note : randomPick(chord));
+        hit.single(note != kNoChordNote ? note : randomPick(hit.random(), chord));
         return;
     }
     hit.single(withFallback(chord, pad.position, pad.alternate));
@@ -152,7 +153,7 @@ void EngineCore::dispatchPadAction(const PadConfig& pad, const ControllerConfig&
             playPosition(hit, pad, chord);
             break;
         case PadAction::PLAY_ALL:
-            hit.allNotes(chord, octaveJump(pad.octaveProbability));
+            hit.allNotes(chord, octaveJump(padRandom_, pad.octaveProbability));
             break;
         case PadAction::UPSTROKE_ALL:
             strum(controller, sourceNote, sourceChannel, velocity, 1, pad.octaveProbability);
@@ -167,7 +168,7 @@ void EngineCore::dispatchPadAction(const PadConfig& pad, const ControllerConfig&
             hit.single(iteratorDown(chord));
             break;
         case PadAction::RANDOM:
-            hit.single(randomPick(chord));
+            hit.single(randomPick(hit.random(), chord));
             break;
         case PadAction::VELOCITY_STRUM: {
             const int position = velocityPosition(velocity);
@@ -201,7 +202,7 @@ void EngineCore::strum(const ControllerConfig& controller, uint8_t sourceNote,
     if (chord_->empty()) return;
     // The new strum replaces the rest of an unfinished one.
     endUnfinishedStrums();
-    const int jump = octaveJump(octaveProbability);
+    const int jump = octaveJump(padRandom_, octaveProbability);
     const int size = chord_->size < kStrumSlots ? chord_->size : kStrumSlots;
     for (int i = 0; i < size; ++i) {
         const int index = direction > 0 ? i : size - 1 - i;

@@ -23,12 +23,14 @@ constexpr auto kCycleWaitLimit = std::chrono::milliseconds(500);
 thread_local const JackClient* runningClient = nullptr;
 
 // Each queued message is one length byte followed by its bytes, written as one unit.
-void writeFramed(jack_ringbuffer_t* ring, const uint8_t* bytes, size_t size) {
-    if (size == 0 || size > kMaxQueuedMessage) return;
-    if (jack_ringbuffer_write_space(ring) < size + 1) return;
+// False when the message did not fit and was dropped.
+bool writeFramed(jack_ringbuffer_t* ring, const uint8_t* bytes, size_t size) {
+    if (size == 0 || size > kMaxQueuedMessage) return false;
+    if (jack_ringbuffer_write_space(ring) < size + 1) return false;
     const auto length = static_cast<uint8_t>(size);
     jack_ringbuffer_write(ring, reinterpret_cast<const char*>(&length), 1);
     jack_ringbuffer_write(ring, reinterpret_cast<const char*>(bytes), size);
+    return true;
 }
 
 bool readFramed(jack_ringbuffer_t* ring, uint8_t* bytes, size_t& size) {
@@ -314,12 +316,12 @@ void JackClient::send(int index, const uint8_t* bytes, size_t size) {
     Slot& slot = slots_[index];
     if (runningClient == this) {
         if (slot.preparedCycle == cycle_ && slot.buffer != nullptr) {
-            jack_midi_event_write(slot.buffer, currentFrame_, bytes, size);
+            if (jack_midi_event_write(slot.buffer, currentFrame_, bytes, size) != 0) countDrop();
             return;
         }
     }
     if (!active_.load(std::memory_order_relaxed) || slot.queued == nullptr) return;
-    writeFramed(slot.queued, bytes, size);
+    if (!writeFramed(slot.queued, bytes, size)) countDrop();
 }
 
 int JackClient::process(jack_nframes_t frames, void* gate) {
@@ -351,7 +353,7 @@ void JackClient::prepareOutputs(jack_nframes_t frames) {
         slot.preparedCycle = cycle_;
         size_t size = 0;
         while (readFramed(slot.queued, bytes, size)) {
-            if (!discard) jack_midi_event_write(slot.buffer, 0, bytes, size);
+            if (!discard && jack_midi_event_write(slot.buffer, 0, bytes, size) != 0) countDrop();
         }
     }
 }

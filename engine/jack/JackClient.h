@@ -80,6 +80,8 @@ public:
     // Any thread, with the engine lock held (so sends from different threads never overlap).
     // Never blocks or allocates.
     void send(int slot, const uint8_t* bytes, size_t size);
+    // Any thread: messages lost to a full output queue or cycle buffer since construction.
+    uint64_t droppedSends() const { return droppedSends_.load(std::memory_order_relaxed); }
 
     // Called on JACK's notification thread (never the process thread) after a port appeared,
     // vanished or was renamed.
@@ -166,6 +168,8 @@ private:
     // Set before activating on a server that came back: what was queued for the lost one is not
     // played later.
     std::atomic<bool> discardQueued_{false};
+    std::atomic<uint64_t> droppedSends_{0};
+    void countDrop() { droppedSends_.fetch_add(1, std::memory_order_relaxed); }
 };
 
 }  // namespace padchorus

@@ -162,6 +162,8 @@ public:
         return true;
     }
 
+    uint64_t droppedOutputMessages() const override { return client_.droppedSends(); }
+
     int timerRealtimePriority() const override {
         if (!client_.connected()) return kLowestRealtimePriority;
         const int priority = client_.processPriority();

@@ -124,24 +124,74 @@ TEST_F(PageRequests, loadPresetRenamesTheWindowThenAnswersConfigThenPresets) {
               (std::vector<std::string>{"padchorus-config", "padchorus-presets"}));
 }
 
-TEST_F(PageRequests, aMissingPresetLoadsNothingAndAnswersNothing) {
+TEST_F(PageRequests, aMissingPresetLoadsNothingAndSaysWhy) {
     request("setConfig", {{"json", configWithStrumDelay(60)}});
     sink_.events.clear();
     request("loadPreset", {{"name", "Nope"}});
     request("loadPreset", {{"name", "../config"}});
-    EXPECT_TRUE(sink_.events.empty());
+    ASSERT_EQ(sink_.eventNames(),
+              (std::vector<std::string>{"padchorus-request-failed", "padchorus-request-failed"}));
+    EXPECT_EQ(sink_.events[0].payload.at("request"), "loadPreset");
+    EXPECT_EQ(sink_.events[0].payload.at("error"),
+              "Preset \"Nope\" was not loaded: the file is missing or cannot be read. The "
+              "settings in use are unchanged.");
     EXPECT_TRUE(sink_.loadedPresets.empty());
     EXPECT_EQ(liveStrumDelay(), 60u);
 }
 
-TEST_F(PageRequests, deletePresetAnswersWithTheListWhetherOrNotThePresetExisted) {
+TEST_F(PageRequests, aDamagedPresetLoadsNothingAndSaysItIsDamaged) {
+    request("savePreset", {{"name", "Gig"}});
+    writeFile(presetsFolder() + "/Gig.json", "{ not json");
+    request("setConfig", {{"json", configWithStrumDelay(60)}});
+    sink_.events.clear();
+    request("loadPreset", {{"name", "Gig"}});
+    ASSERT_EQ(sink_.eventNames(), std::vector<std::string>{"padchorus-request-failed"});
+    EXPECT_EQ(sink_.events[0].payload.at("error"),
+              "Preset \"Gig\" was not loaded: the file is damaged (not valid JSON). The settings "
+              "in use are unchanged.");
+    EXPECT_EQ(liveStrumDelay(), 60u);
+}
+
+TEST_F(PageRequests, deletePresetAnswersWithTheListAndSaysWhenThereWasNothingToDelete) {
     request("savePreset", {{"name", "Gig"}});
     sink_.events.clear();
     request("deletePreset", {{"name", "Nope"}});
     request("deletePreset", {{"name", "Gig"}});
     EXPECT_EQ(sink_.eventNames(),
-              (std::vector<std::string>{"padchorus-presets", "padchorus-presets"}));
+              (std::vector<std::string>{"padchorus-request-failed", "padchorus-presets",
+                                        "padchorus-presets"}));
+    EXPECT_EQ(sink_.events[0].payload.at("error"),
+              "Preset \"Nope\" was not deleted: there is no such preset file.");
     EXPECT_TRUE(presetNames().empty());
+}
+
+TEST_F(PageRequests, presetNamesThatCannotBeFilesAreRefusedWithTheReason) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"a/b", "a preset name cannot hold \"/\""},
+        {"..", "\".\" and \"..\" cannot be preset names"},
+        {".", "\".\" and \"..\" cannot be preset names"},
+        {std::string(100, 'x') + "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9"
+                                 "\xc3\xa9\xc3\xa9\xc3\xa9",
+         "a preset name holds at most 120 bytes (accented letters take two)"},
+    };
+    for (const auto& [name, why] : cases) {
+        sink_.events.clear();
+        request("savePreset", {{"name", name}});
+        ASSERT_EQ(sink_.eventNames(),
+                  (std::vector<std::string>{"padchorus-request-failed", "padchorus-presets"}))
+            << name;
+        EXPECT_EQ(sink_.events[0].payload.at("error"),
+                  "Preset \"" + name + "\" was not saved: " + why + ".");
+    }
+    EXPECT_TRUE(presetNames().empty());
+}
+
+TEST_F(PageRequests, aPresetSavedWithThePageDocumentLeavesTheLiveConfigurationAlone) {
+    request("setConfig", {{"json", configWithStrumDelay(60)}});
+    request("savePreset", {{"name", "Draft"}, {"json", configWithStrumDelay(25)}});
+    EXPECT_EQ(liveStrumDelay(), 60u);
+    request("loadPreset", {{"name", "Draft"}});
+    EXPECT_EQ(liveStrumDelay(), 25u);
 }
 
 TEST_F(PageRequests, exportsProposeTheirFileNamesAndCarryThePageText) {
@@ -162,7 +212,7 @@ TEST_F(PageRequests, anImportedConfigurationIsAppliedAndSentBackOnlyWhenItIsVali
     request("importConfig");
     ASSERT_EQ(sink_.importTitles, std::vector<std::string>{"Import PadChorus Config"});
     sink_.pendingImport("this is not JSON");
-    EXPECT_EQ(sink_.eventNames(), std::vector<std::string>{"padchorus-save-result"});
+    EXPECT_EQ(sink_.eventNames(), std::vector<std::string>{"padchorus-request-failed"});
     EXPECT_EQ(readFile(configFile()), "<missing>");
 
     sink_.events.clear();
@@ -172,6 +222,35 @@ TEST_F(PageRequests, anImportedConfigurationIsAppliedAndSentBackOnlyWhenItIsVali
     EXPECT_EQ(sink_.eventNames(),
               (std::vector<std::string>{"padchorus-save-result", "padchorus-config"}));
     EXPECT_EQ(sink_.events[1].payload.at("config"), engine_->getConfigJson());
+}
+
+TEST_F(PageRequests, anExportThatCouldNotBeWrittenSaysSoAndOneThatWasSaysNothing) {
+    request("exportConfig", {{"json", "{}"}});
+    request("exportMap", {{"json", "{}"}, {"filename", "kit.json"}});
+    ASSERT_EQ(sink_.exports.size(), 2u);
+    sink_.exports[0].onWritten(true);
+    EXPECT_TRUE(sink_.events.empty());
+    sink_.exports[0].onWritten(false);
+    sink_.exports[1].onWritten(false);
+    ASSERT_EQ(sink_.eventNames(),
+              (std::vector<std::string>{"padchorus-request-failed", "padchorus-request-failed"}));
+    EXPECT_EQ(sink_.events[0].payload.at("request"), "exportConfig");
+    EXPECT_EQ(sink_.events[1].payload.at("request"), "exportMap");
+}
+
+TEST_F(PageRequests, anImportedFileLargerThanTheTablesIsAppliedAndTheLeftOutPartIsNamed) {
+    Json doc = Json::parse(engine_->getConfigJson());
+    Json pads = Json::array();
+    for (int i = 0; i < 40; ++i) pads.push_back({{"name", "P"}, {"note", 36 + i}});
+    doc["controllers"] = Json::array({{{"name", "Kit"}, {"pads", pads}}});
+    request("importConfig");
+    sink_.pendingImport(doc.dump());
+    ASSERT_EQ(sink_.eventNames(),
+              (std::vector<std::string>{"padchorus-save-result", "padchorus-config",
+                                        "padchorus-request-failed"}));
+    EXPECT_EQ(sink_.events[2].payload.at("error"),
+              "The file was imported, but 8 of 40 pads of transformer \"Kit\" were left out "
+              "(PadChorus holds 32).");
 }
 
 TEST_F(PageRequests, anImportedNoteMapReachesThePageUnchecked) {
@@ -218,7 +297,8 @@ TEST_F(PageRequests, malformedRequestsAreAnsweredAsIfTheirFieldsWereMissing) {
     };
     for (const auto& [name, payload] : cases) handler_->handleRequest(name, std::string(payload));
     EXPECT_EQ(sink_.eventNames(),
-              (std::vector<std::string>{"padchorus-config", "padchorus-config"}));
+              (std::vector<std::string>{"padchorus-config", "padchorus-config",
+                                        "padchorus-request-failed"}));
     EXPECT_TRUE(presetNames().empty());
 }
 

@@ -44,5 +44,11 @@ TEST(ReportEvents, learnPadAndDeviceReportsCarryThePageFields) {
     EXPECT_EQ(deviceChangeEvent().payload.dump(), "{}");
 }
 
+TEST(ReportEvents, lostMessagesAreCountedByWhereTheyWereLostWithTheirTotal) {
+    const PageEvent event = midiLostEvent(MidiLossCounts{2, 30, 1});
+    EXPECT_EQ(event.name, "padchorus-midi-lost");
+    EXPECT_EQ(event.payload.dump(), R"({"noteQueue":2,"inputQueue":30,"output":1,"total":33})");
+}
+
 }  // namespace
 }  // namespace padchorus::test

@@ -204,5 +204,28 @@ TEST(ConfigJsonWriter, TheLargestModelIsPrintedExactlyAsTheJsonLibraryPrintsIt) 
     EXPECT_EQ(text, Json::parse(text).dump());
 }
 
+// The file form: the same members in the same order, one per line, which the reader takes
+// as it takes the compact form.
+TEST(ConfigJsonWriter, TheFileFormIsTheSameDocumentIndentedAndReadsBackIdentical) {
+    auto config = std::make_unique<Config>();
+    testing::fillMaximalConfig(*config);
+    const std::string compact = written(*config);
+    const std::string file = writeConfigFileJson(*config);
+    EXPECT_EQ(file, Json::parse(compact).dump(kConfigFileIndent) + "\n");
+
+    auto reread = std::make_unique<Config>();
+    reread->resetToDefaults();
+    ASSERT_TRUE(readConfigJson(*reread, file.c_str()));
+    EXPECT_THAT(configDifferences(*config, *reread), IsEmpty());
+    EXPECT_EQ(writeConfigFileJson(*reread), file);
+}
+
+TEST(ConfigJsonWriter, TheExampleConfigurationsFileFormIsTheExpectedText) {
+    Config example = defaultConfig();
+    ASSERT_TRUE(readConfigJson(example, sourceFile("examples/config.json").c_str()));
+    EXPECT_EQ(writeConfigFileJson(example),
+              sourceFile("tests/config/expected/example-config.file.json"));
+}
+
 }  // namespace
 }  // namespace padchorus

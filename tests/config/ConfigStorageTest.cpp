@@ -6,6 +6,7 @@
 
 #include <QFileInfo>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 
 #include "ConfigCompare.h"
@@ -20,7 +21,9 @@ namespace padchorus {
 namespace {
 
 using testing::configDifferences;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using Json = nlohmann::ordered_json;
 
 class ConfigStorage : public testing::TempConfigHome {
 protected:
@@ -81,22 +84,55 @@ TEST_F(ConfigStorage, AFileTooLargeToBeAConfigurationIsRefusedWithTheAlert) {
     EXPECT_EQ(loadConfigAtStart(*config_), ConfigLoadResult::LoadFailed);
 }
 
-TEST_F(ConfigStorage, TheAlertNamesTheFileWithTildeForHome) {
+TEST_F(ConfigStorage, TheAlertSaysTheDefaultsRunAndNamesTheFileWithTildeForHome) {
+    writeFile(configFile(), "{\n  \"chordChannel\": 4,\n  \"strumDelayMs\" 30\n}\n");
     ConfigLoadAlert alert = configLoadAlert();
     EXPECT_EQ(alert.title, "Config Load Error");
     EXPECT_EQ(alert.text,
-              "PadChorus could not parse your config file. Default settings have been loaded.\n\n"
-              "Your config file may be corrupt. Check:\n~/.config/PadChorus/config.json");
+              "PadChorus could not read your configuration file: it is not valid JSON at line 3, "
+              "column 18.\n\nPadChorus is running with the default settings, and your next "
+              "change replaces the file. To get your settings back, quit PadChorus, correct the "
+              "file and start it again:\n~/.config/PadChorus/config.json");
     EXPECT_EQ(alert.button, "OK");
 }
 
-TEST_F(ConfigStorage, ASavedFileHoldsExactlyWhatGetConfigJsonReturnsAndLoadsBack) {
+// The place is the character the reader stopped at, as an editor counts lines and columns.
+TEST_F(ConfigStorage, TheAlertNamesWhereAndWhyTheFileCouldNotBeRead) {
+    const struct {
+        std::string content;
+        QString reason;
+    } cases[] = {
+        {"{\"chordChannel\":4", "at line 1, column 18"},
+        {"{\n\t\"name\": \"K\u00f6lsch\",,\n}", "at line 2, column 19"},
+        {"{}\r\n", ""},
+        {"hello", "at line 1, column 1"},
+        {"\xff\xfe{}", "at line 1, column 1"},
+        {"", "it is empty"},
+        {" \r\n\t", "it is empty"},
+        {std::string(20, '[') + std::string(20, ']'), "nest too deep"},
+    };
+    for (const auto& each : cases) {
+        writeFile(configFile(), each.content);
+        const bool loads = loadConfigAtStart(*config_) == ConfigLoadResult::Loaded;
+        EXPECT_EQ(loads, each.reason.isEmpty()) << each.content;
+        if (!loads) {
+            EXPECT_THAT(configLoadAlert().text.toStdString(), HasSubstr(each.reason.toStdString()))
+                << each.content;
+        }
+    }
+}
+
+// The file is for reading and editing by hand; what the page gets stays on one line.
+TEST_F(ConfigStorage, ASavedFileHoldsTheDocumentIndentedOneFieldPerLineAndLoadsBack) {
     config_->resetToDefaults();
     ASSERT_TRUE(readConfigJson(*config_, R"({"chordChannel":5,"noteMaps":[{"name":"Kit"}]})"));
     ASSERT_TRUE(saveConfigFile(*config_));
-    std::string text = getConfigJson(*config_);
-    EXPECT_EQ(readFile(configFile()), text);
-    EXPECT_EQ(text.find('\n'), std::string::npos);
+    const std::string compact = getConfigJson(*config_);
+    EXPECT_EQ(compact.find('\n'), std::string::npos);
+    const std::string saved = readFile(configFile());
+    EXPECT_EQ(saved, withCrlfLineEnds(Json::parse(compact).dump(kConfigFileIndent) + "\n"));
+    EXPECT_THAT(saved, HasSubstr("\r\n  \"chordChannel\": 5,\r\n"));
+    EXPECT_EQ(Json::parse(saved), Json::parse(compact));
 
     auto loaded = std::make_unique<Config>();
     EXPECT_EQ(loadConfigAtStart(*loaded), ConfigLoadResult::Loaded);
@@ -107,7 +143,7 @@ TEST_F(ConfigStorage, TheLargestConfigurationIsSavedLoadedAtStartExportedAndImpo
     testing::fillMaximalConfig(*config_);
     const std::string text = getConfigJson(*config_);
     ASSERT_TRUE(saveConfigFile(*config_));
-    EXPECT_EQ(readFile(configFile()), text);
+    EXPECT_EQ(readFile(configFile()), withCrlfLineEnds(writeConfigFileJson(*config_)));
 
     auto loaded = std::make_unique<Config>();
     EXPECT_EQ(loadConfigAtStart(*loaded), ConfigLoadResult::Loaded);

@@ -96,7 +96,7 @@ protected:
 
     void playRandomly(unsigned seed) {
         std::mt19937 random(seed);
-        std::srand(seed);
+        engine.core.seedRandom(seed);
         held.clear();
         transposeKeys.clear();
         pads.clear();

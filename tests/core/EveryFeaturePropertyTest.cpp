@@ -28,21 +28,26 @@ std::string shrunkReproducer(const Performance& performance, const PerformanceOu
     return describePerformance(smallest);
 }
 
-// Every pitch a performance starts ends on the port and channel it started on, no pitch is
-// struck again while it sounds, no note-off is sent for a pitch that is silent, and no
-// note-on has velocity 0. The first failing seed is shrunk to a reproducer.
+// Every pitch a performance starts ends on the port and channel it started on (configurations
+// saved while it plays included), no pitch is struck again while it sounds, no note-off is sent for
+// a pitch that is silent, and no note-on has velocity 0. The first failing seed is shrunk to a
+// reproducer.
 TEST(EveryFeatureAtOnce, EndsEveryNoteItStartsAndKeepsEachPitchAWellFormedStream) {
     const uint32_t seeds = setting("PADCHORUS_PROPERTY_SEEDS", 12);
     const uint32_t lengthMs = setting("PADCHORUS_PROPERTY_SECONDS", 15) * 1000;
     const uint32_t firstSeed = setting("PADCHORUS_PROPERTY_FIRST_SEED", 1);
     uint64_t simulatedMs = 0;
     uint64_t noteOns = 0;
+    uint64_t saves = 0;
     int failed = 0;
     for (uint32_t seed = firstSeed; seed < firstSeed + seeds; ++seed) {
         const Performance performance = FeaturePerformance::make(seed, lengthMs);
         const PerformanceOutcome outcome = playPerformance(performance);
         simulatedMs += outcome.simulatedMs;
         noteOns += static_cast<uint64_t>(outcome.noteOns);
+        for (const PerformanceAction& action : performance.actions) {
+            saves += action.kind == PerformanceAction::Save ? 1 : 0;
+        }
         EXPECT_EQ(outcome.sounding, std::vector<std::string>{}) << "seed " << seed;
         EXPECT_EQ(outcome.faults, std::vector<std::string>{}) << "seed " << seed;
         if (!outcome.failed()) continue;
@@ -52,7 +57,7 @@ TEST(EveryFeatureAtOnce, EndsEveryNoteItStartsAndKeepsEachPitchAWellFormedStream
         }
     }
     std::cout << seeds << " performances, " << simulatedMs / 1000 << " simulated seconds, "
-              << noteOns << " note-ons, " << failed << " with faults\n";
+              << noteOns << " note-ons, " << saves << " saves, " << failed << " with faults\n";
 }
 
 TEST(EveryFeatureAtOnce, TheSameSeedPlaysTheSamePerformance) {

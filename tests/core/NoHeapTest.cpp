@@ -148,7 +148,7 @@ TEST(NoHeap, NoCorePathAllocates) {
     static EngineState engine;  // large; kept off the test thread's stack
     CountingMidi midi;
     buildBusyConfiguration(engine.config);
-    srand(7);
+    engine.core.seedRandom(7);
     uint32_t seed = 12345;
 
     {

@@ -80,7 +80,7 @@ TEST_F(NoteEndings, AKeyReleasedInsideADebounceWindowAPanicClosesStillLeavesTheC
              {2000, Input::Off, 1, 64}},
             3000);
     // The panic keeps the key still down, E, so the hit after it plays E alone.
-    std::vector<Sent> expected{on(36, 80, 4, 30)};
+    std::vector<Sent> expected{on(36, 80, 4, 30), off(36, 4, 510)};
     for (const Sent& sent : allNotesOff(510)) expected.push_back(sent);
     expected.push_back(on(64, 100, 3, 1000));
     expected.push_back(off(64, 3, 1100));

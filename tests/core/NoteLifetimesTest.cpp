@@ -97,14 +97,14 @@ TEST_F(NoteLifetimes, StealingTheSamePitchDoesNotSilenceTheNewNote) {
     EXPECT_EQ(take(), (std::vector<Sent>{off(0, 3, 1000), on(0, 100, 3, 1000)}));
 }
 
-TEST_F(NoteLifetimes, The65thQueuedNoteOverwritesQueueSlot0) {
+TEST_F(NoteLifetimes, The65thQueuedNoteIsDroppedAndCountedAndTheQueuedOnesAreKept) {
     useDrums(DurationMode::GATE);
     for (uint8_t n = 0; n < 65; ++n) noteOn(10, n);
     tick();
     const std::vector<Sent> sent = take();
     ASSERT_EQ(sent.size(), 64u);
-    EXPECT_EQ(sent[0], on(64, 100, 3, 1000));
-    for (uint8_t n = 1; n < 64; ++n) EXPECT_EQ(sent[n], on(n, 100, 3, 1000));
+    for (uint8_t n = 0; n < 64; ++n) EXPECT_EQ(sent[n], on(n, 100, 3, 1000));
+    EXPECT_EQ(engine.core.droppedNotes(), 1u);
 }
 
 TEST_F(NoteLifetimes, The33rdReleaseRequestOverwritesSlot0AndItsReleaseIsLost) {

@@ -212,10 +212,13 @@ TEST_F(NoteRouting, PanicAlsoSilencesEveryOtherPortTheConfigurationPlaysOn) {
     tick();
     take();
     engine.core.panic();
+    const std::vector<Sent> sent = take();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), off(40, 3, 1000, "Synth A")) << "the sounding note ends first";
     std::vector<std::string> devices;
-    for (const Sent& sent : take()) {
-        ASSERT_EQ(sent.kind, Sent::ControlChange);
-        if (devices.empty() || devices.back() != sent.device) devices.push_back(sent.device);
+    for (size_t i = 1; i < sent.size(); ++i) {
+        ASSERT_EQ(sent[i].kind, Sent::ControlChange) << sent[i];
+        if (devices.empty() || devices.back() != sent[i].device) devices.push_back(sent[i].device);
     }
     EXPECT_EQ(devices, (std::vector<std::string>{"", "Synth A", "Synth B"}));
     runFor(31000);

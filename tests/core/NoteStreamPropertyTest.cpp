@@ -42,7 +42,7 @@ protected:
 };
 
 TEST_P(NoteStreamProperty, EveryHitSoundsAndEveryPitchAlternatesOnAndOff) {
-    std::srand(GetParam());
+    engine.core.seedRandom(GetParam());
     RandomPerformance performance(GetParam());
     perform(performance);
     PerformancePlayer player(engine, midi);

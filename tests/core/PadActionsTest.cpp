@@ -1,6 +1,5 @@
-#include <cstdlib>
-
 #include "CoreFixture.h"
+#include "PadRandom.h"
 
 namespace padchorus::test {
 namespace {
@@ -10,11 +9,17 @@ constexpr uint8_t kOut = 3;
 constexpr uint8_t kPad = 38;
 constexpr uint8_t kOtherPad = 36;
 
-// The generator seeded with seed has not been drawn from since.
-void expectNoDrawSince(unsigned seed) {
-    const int next = std::rand();
-    std::srand(seed);
-    EXPECT_EQ(next, std::rand()) << "a random number was drawn";
+// A generator seeded as the engine's was, to predict its draws.
+PadRandom seeded(uint32_t seed) {
+    PadRandom random;
+    random.seed(seed);
+    return random;
+}
+
+// The engine's generator, seeded with seed, has not been drawn from since.
+void expectNoDrawSince(EngineCore& core, uint32_t seed) {
+    PadRandom fresh = seeded(seed);
+    EXPECT_EQ(core.padRandom().below(1 << 30), fresh.below(1 << 30)) << "a random number was drawn";
 }
 
 class PadActions : public CoreTest {
@@ -97,9 +102,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(PadActions, PositionWithAlternate8PlaysARandomChordToneForAMissingPosition) {
     addDrumPad(kPad, PadAction::POSITION, 3, 8);
     play({60, 64});
-    std::srand(11);
-    const int expected = std::rand() % 2 == 0 ? 60 : 64;
-    std::srand(11);
+    const int expected = seeded(11).below(2) == 0 ? 60 : 64;
+    engine.core.seedRandom(11);
     EXPECT_EQ(hit(), (std::vector<int>{expected}));
 }
 
@@ -109,9 +113,9 @@ TEST_F(PadActions, AllNotesFallbackAppliesTheOctaveButNeitherJumpNorApproach) {
     pad.approachThreshold = 64;
     pad.octaveProbability = 100;
     play({60, 64});
-    std::srand(5);
+    engine.core.seedRandom(5);
     EXPECT_EQ(hit(kPad, 40), (std::vector<int>{72, 76}));
-    expectNoDrawSince(5);
+    expectNoDrawSince(engine.core, 5);
 }
 
 TEST_F(PadActions, PlayAllSendsTheWholeChordLowestFirst) {
@@ -194,10 +198,10 @@ TEST_F(PadActions, StrumsUseOneRandomJumpForTheWholeChordAndIgnoreThePadOctave) 
     pad.octaveProbability = 100;
     pad.approachThreshold = 127;
     play({60, 64, 67});
-    std::srand(21);
-    std::rand();
-    const int jump = std::rand() % 2 == 0 ? 24 : -24;
-    std::srand(21);
+    PadRandom draws = seeded(21);
+    draws.below(100);
+    const int jump = draws.below(2) == 0 ? 24 : -24;
+    engine.core.seedRandom(21);
     noteOn(kDrums, kPad, 100);
     tick();
     runFor(100);
@@ -225,9 +229,8 @@ TEST_F(PadActions, TheIteratorStartsOverAfterEveryChordChangeAndIsSharedByAllPad
 TEST_F(PadActions, RandomOnTwoNotesAlternatesStrictly) {
     addDrumPad(kPad, PadAction::RANDOM);
     play({60, 64});
-    std::srand(3);
-    const int first = std::rand() % 2 == 0 ? 60 : 64;
-    std::srand(3);
+    const int first = seeded(3).below(2) == 0 ? 60 : 64;
+    engine.core.seedRandom(3);
     int expected = first;
     for (int i = 0; i < 12; ++i) {
         EXPECT_EQ(hit(), (std::vector<int>{expected})) << "hit " << i;
@@ -239,18 +242,18 @@ TEST_F(PadActions, RandomNeverRepeatsAToneAndDrawsUntilItFindsAnother) {
     addDrumPad(kPad, PadAction::RANDOM);
     play({60, 64, 67});
     const int notes[] = {60, 64, 67};
-    std::srand(8);
+    PadRandom draws = seeded(8);
     std::vector<int> expected;
     int last = -1;
     for (int i = 0; i < 20; ++i) {
         int index;
         do {
-            index = std::rand() % 3;
+            index = draws.below(3);
         } while (index == last);
         last = index;
         expected.push_back(notes[index]);
     }
-    std::srand(8);
+    engine.core.seedRandom(8);
     std::vector<int> played;
     for (int i = 0; i < 20; ++i) played.push_back(hit().at(0));
     EXPECT_EQ(played, expected);
@@ -259,9 +262,9 @@ TEST_F(PadActions, RandomNeverRepeatsAToneAndDrawsUntilItFindsAnother) {
 TEST_F(PadActions, RandomOnOneNotePlaysItWithoutADraw) {
     addDrumPad(kPad, PadAction::RANDOM);
     play({62});
-    std::srand(4);
+    engine.core.seedRandom(4);
     EXPECT_EQ(hit(), (std::vector<int>{62}));
-    expectNoDrawSince(4);
+    expectNoDrawSince(engine.core, 4);
 }
 
 struct VelocityCase {
@@ -319,15 +322,15 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return caseName(info.param.name); });
 
 // The jump the draw order gives for one hit: a chance draw, then a direction draw.
-int expectedJump(int probability) {
+int expectedJump(PadRandom& draws, int probability) {
     if (probability == 0) return 0;
-    const int chance = std::rand() % 100;
+    const int chance = draws.below(100);
     if (probability <= 50) {
         if (chance >= probability) return 0;
-        return std::rand() % 2 == 0 ? 12 : -12;
+        return draws.below(2) == 0 ? 12 : -12;
     }
     const int octaves = chance < 2 * probability - 100 ? 2 : 1;
-    return std::rand() % 2 == 0 ? 12 * octaves : -12 * octaves;
+    return draws.below(2) == 0 ? 12 * octaves : -12 * octaves;
 }
 
 class OctaveJump : public PadActions, public ::testing::WithParamInterface<int> {};
@@ -336,10 +339,10 @@ TEST_P(OctaveJump, FollowsTheSeededDrawSequence) {
     const int probability = GetParam();
     addDrumPad(kPad, PadAction::POSITION).octaveProbability = static_cast<uint8_t>(probability);
     play({60});
-    std::srand(77);
+    PadRandom draws = seeded(77);
     std::vector<int> expected;
-    for (int i = 0; i < 40; ++i) expected.push_back(60 + expectedJump(probability));
-    std::srand(77);
+    for (int i = 0; i < 40; ++i) expected.push_back(60 + expectedJump(draws, probability));
+    engine.core.seedRandom(77);
     std::vector<int> played;
     for (int i = 0; i < 40; ++i) played.push_back(hit().at(0));
     EXPECT_EQ(played, expected);
@@ -350,7 +353,7 @@ INSTANTIATE_TEST_SUITE_P(PadActions, OctaveJump, ::testing::Values(0, 30, 50, 75
 TEST_F(PadActions, Probability100AlwaysJumpsExactlyTwoOctaves) {
     addDrumPad(kPad, PadAction::POSITION).octaveProbability = 100;
     play({60});
-    std::srand(2);
+    engine.core.seedRandom(2);
     bool up = false;
     bool down = false;
     for (int i = 0; i < 30; ++i) {
@@ -365,7 +368,7 @@ TEST_F(PadActions, Probability100AlwaysJumpsExactlyTwoOctaves) {
 TEST_F(PadActions, AJumpPastTheTopIsFoldedBack) {
     addDrumPad(kPad, PadAction::POSITION).octaveProbability = 100;
     play({120});
-    std::srand(2);
+    engine.core.seedRandom(2);
     for (int i = 0; i < 10; ++i) {
         const int note = hit().at(0);
         EXPECT_TRUE(note == 96 || note == 120) << note;
@@ -396,7 +399,7 @@ TEST_F(PadActions, HitsBelowTheMinimumVelocityAreIgnored) {
     EXPECT_EQ(hit(kPad, 50), (std::vector<int>{60}));
 }
 
-TEST_F(PadActions, APanicPadSilencesEveryChannel) {
+TEST_F(PadActions, APanicPadEndsTheSoundingNoteThenSilencesEveryChannel) {
     addDrumPad(kPad, PadAction::PANIC);
     addDrumPad(kOtherPad, PadAction::POSITION);
     play({60});
@@ -404,7 +407,7 @@ TEST_F(PadActions, APanicPadSilencesEveryChannel) {
     tick();
     take();
     noteOn(kDrums, kPad);
-    std::vector<Sent> expected;
+    std::vector<Sent> expected{off(60, kOut, 1000)};
     for (uint8_t channel = 1; channel <= 16; ++channel) {
         expected.push_back(cc(123, 0, channel, 1000));
         expected.push_back(cc(64, 0, channel, 1000));

@@ -53,10 +53,10 @@ protected:
             [](EngineState& state, RtMidiInterface&) { return state.config.strumDelayMs; });
     }
 
-    bool silencedAllChannels() {
+    bool sentAnyControlChange() {
         const std::vector<Bytes> sent = ports_->sentTo(virtualKey());
-        return std::find(sent.begin(), sent.end(), Bytes{0xB0, 123, 0}) != sent.end() &&
-               std::find(sent.begin(), sent.end(), Bytes{0xBF, 123, 0}) != sent.end();
+        return std::any_of(sent.begin(), sent.end(),
+                           [](const Bytes& m) { return !m.empty() && (m[0] & 0xF0) == 0xB0; });
     }
 };
 
@@ -86,12 +86,13 @@ TEST_F(MidiEngineConfig, anUnreadableFileAlertsStartsWithDefaultsAndIsLeftAlone)
     EXPECT_EQ(fileText(configFilePath()), "nonsense");
 }
 
-TEST_F(MidiEngineConfig, aConfigurationFromThePageIsAppliedAfterSilenceAndStored) {
+// No All Notes Off or Sustain Off burst: only notes the engine sounds would end.
+TEST_F(MidiEngineConfig, aConfigurationFromThePageIsAppliedWithoutControllerMessagesAndStored) {
     startEngine();
     ports_->clearSent();
     ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
     EXPECT_EQ(strumDelay(), 120u);
-    EXPECT_TRUE(silencedAllChannels());
+    EXPECT_FALSE(sentAnyControlChange());
     EXPECT_EQ(fileText(configFilePath()), engine_->getConfigJson());
 }
 

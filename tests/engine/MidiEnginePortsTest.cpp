@@ -186,14 +186,23 @@ TEST_F(MidiEnginePorts, ignoresPadHitsFromAPhysicalPortWithDefaultDeviceSettings
     EXPECT_FALSE(sentNoteOn(ports_->sentTo(virtualKey()), 3));
 }
 
-TEST_F(MidiEnginePorts, stopSilencesEverythingThenClosesEveryPort) {
+// The sounding note gets its own note-off before the burst: not every synthesiser obeys
+// All Notes Off.
+TEST_F(MidiEnginePorts, stopEndsTheSoundingNoteThenSilencesEverythingThenClosesEveryPort) {
     startEngine();
     holdChord();
     sendToVirtualInput({0x99, 42, 100});
     ASSERT_TRUE(tickUntil([&] { return sentNoteOn(ports_->sentTo(virtualKey()), 3); }));
+    const std::vector<Bytes> played = ports_->sentTo(virtualKey());
+    const auto noteOn = std::find_if(played.begin(), played.end(),
+                                     [](const Bytes& m) { return m.size() == 3 && m[0] == 0x92; });
+    ASSERT_NE(noteOn, played.end());
+    const uint8_t sounding = (*noteOn)[1];
     ports_->clearSent();
     engine_->stop();
     const std::vector<Bytes> sent = ports_->sentTo(virtualKey());
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), (Bytes{0x82, sounding, 0}));
     for (uint8_t channel = 0; channel < 16; ++channel) {
         for (uint8_t controller : {123, 64}) {
             const Bytes allOff{static_cast<uint8_t>(0xB0 + channel), controller, 0};

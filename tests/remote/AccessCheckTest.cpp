@@ -8,7 +8,6 @@
 namespace padchorus {
 namespace {
 
-const QByteArray kCookie = "padchorus-token-8080";
 const QByteArray kHost = "192.168.1.20:8080";
 
 class AccessCheck : public ::testing::Test {
@@ -36,59 +35,50 @@ struct AccessCase {
     Access expected;
 };
 
-AccessRequest page(const char* query, const char* cookie) {
+AccessRequest page(const char* query) {
     AccessRequest request;
     request.hasQueryToken = query != nullptr;
     request.queryToken = query ? query : "";
-    request.cookieHeader = cookie;
     request.host = kHost;
     return request;
 }
 
-AccessRequest socket(const char* query, const char* cookie, const char* origin) {
-    AccessRequest request = page(query, cookie);
+AccessRequest socket(const char* query, const char* origin) {
+    AccessRequest request = page(query);
     request.isWebSocket = true;
     request.origin = origin;
     return request;
 }
 
-TEST_F(AccessCheck, onlyTheTokenInTheAddressOrItsOwnCookieOpensTheEditor) {
+TEST_F(AccessCheck, onlyTheTokenInTheAddressOpensTheEditor) {
     const AccessCase cases[] = {
-        {"token in the address", page("the-right-token-0123456789", ""), Access::Allowed},
-        {"token in the cookie",
-         page(nullptr, "a=b; padchorus-token-8080=the-right-token-0123456789"), Access::Allowed},
-        {"nothing", page(nullptr, ""), Access::NoToken},
-        {"empty token", page("", ""), Access::WrongToken},
-        {"wrong token", page("the-wrong-token-0123456789", ""), Access::WrongToken},
-        {"token cut short", page("the-right-token-012345678", ""), Access::WrongToken},
-        {"token in another program's cookie",
-         page(nullptr, "padchorus-token-9090=the-right-token-0123456789"), Access::NoToken},
-        {"token as a cookie name", page(nullptr, "the-right-token-0123456789"), Access::NoToken},
-        {"wrong cookie", page(nullptr, "padchorus-token-8080=nope"), Access::WrongToken},
+        {"token in the address", page("the-right-token-0123456789"), Access::Allowed},
+        {"nothing", page(nullptr), Access::NoToken},
+        {"empty token", page(""), Access::WrongToken},
+        {"wrong token", page("the-wrong-token-0123456789"), Access::WrongToken},
+        {"token cut short", page("the-right-token-012345678"), Access::WrongToken},
     };
     for (const AccessCase& test : cases) {
         SCOPED_TRACE(test.what);
-        EXPECT_EQ(checkAccess(test.request, token_, kCookie), test.expected);
+        EXPECT_EQ(checkAccess(test.request, token_), test.expected);
     }
 }
 
 TEST_F(AccessCheck, theBridgeOpensOnlyForAPageOfTheSameAddress) {
     const char* right = "the-right-token-0123456789";
     const AccessCase cases[] = {
-        {"own page", socket(right, "", "http://192.168.1.20:8080"), Access::Allowed},
-        {"own page, scheme in capitals", socket(right, "", "HTTP://192.168.1.20:8080"),
+        {"own page", socket(right, "http://192.168.1.20:8080"), Access::Allowed},
+        {"own page, scheme in capitals", socket(right, "HTTP://192.168.1.20:8080"),
          Access::Allowed},
-        {"another site", socket(right, "", "http://evil.example"), Access::ForeignOrigin},
-        {"same host, other port", socket(right, "", "http://192.168.1.20:9090"),
-         Access::ForeignOrigin},
-        {"https page", socket(right, "", "https://192.168.1.20:8080"), Access::ForeignOrigin},
-        {"no origin", socket(right, "", ""), Access::ForeignOrigin},
-        {"own page without a token", socket(nullptr, "", "http://192.168.1.20:8080"),
-         Access::NoToken},
+        {"another site", socket(right, "http://evil.example"), Access::ForeignOrigin},
+        {"same host, other port", socket(right, "http://192.168.1.20:9090"), Access::ForeignOrigin},
+        {"https page", socket(right, "https://192.168.1.20:8080"), Access::ForeignOrigin},
+        {"no origin", socket(right, ""), Access::ForeignOrigin},
+        {"own page without a token", socket(nullptr, "http://192.168.1.20:8080"), Access::NoToken},
     };
     for (const AccessCase& test : cases) {
         SCOPED_TRACE(test.what);
-        EXPECT_EQ(checkAccess(test.request, token_, kCookie), test.expected);
+        EXPECT_EQ(checkAccess(test.request, token_), test.expected);
     }
 }
 

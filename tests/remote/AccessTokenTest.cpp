@@ -69,6 +69,8 @@ TEST_F(TokenFile, aFileThatIsUnsafeOrTooWeakIsNotUsedAndSaysWhy) {
         {"kept-Token_for-the-Gig-2026", kOwnerOnly | QFileDevice::ReadOther, "chmod 600"},
         {"short-token", kOwnerOnly, "fewer than 22"},
         {"kept token for the gig 2026", kOwnerOnly, "other than"},
+        {"aaaaaaaaaaaaaaaaaaaaaa", kOwnerOnly, "fewer than 10 different"},
+        {"abcabcabcabcabcabcabcabcabcabc", kOwnerOnly, "fewer than 10 different"},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.reason);

@@ -5,6 +5,7 @@ import assert from 'node:assert/strict';
 import { readFile, readdir, writeFile, mkdtemp } from 'node:fs/promises';
 import { tmpdir } from 'node:os';
 import path from 'node:path';
+import http from 'node:http';
 import { startProgram, startProbe, launchBrowser, openEditor, hitPad, waitFor } from './program.mjs';
 
 let program;
@@ -39,7 +40,7 @@ test('the printed address opens the editor with the version, and a saved edit re
   const editor = await openEditor(browser, program);
   assert.match(await editor.page.locator('.version').innerText(), /^v0\.187\.0$/);
   assert.equal(await editor.page.locator('#aboutIcon').evaluate((img) => img.complete && img.naturalWidth > 0), true,
-    'the icon loads with the cookie the page set');
+    'the icon loads');
 
   assert.equal((await hitPad(probe)).channel, 3);
   await setDrumOutputChannel(editor.page, 5);
@@ -48,6 +49,51 @@ test('the printed address opens the editor with the version, and a saved edit re
   assert.equal((await hitPad(probe)).channel, 5);
   assert.deepEqual(editor.errors, []);
   await editor.close();
+});
+
+test('the token stays out of cookies and the address bar, and a reload keeps the editor', async () => {
+  const editor = await openEditor(browser, program);
+  const { page, context } = editor;
+  assert.equal(new URL(page.url()).searchParams.has('token'), false, 'the address bar shows no token');
+  assert.equal(new URL(page.url()).pathname, '/');
+  assert.deepEqual(await context.cookies(), [], 'no cookie for any port of this host');
+  await page.reload();
+  await page.waitForFunction(() => typeof state !== 'undefined' && state.configReceived === true);
+  assert.equal(new URL(page.url()).searchParams.has('token'), false, 'still none after the reload');
+  assert.deepEqual(await context.cookies(), []);
+  assert.equal((await hitPad(probe)).channel > 0, true);
+  await page.locator('.version').waitFor();
+  assert.deepEqual(editor.errors, []);
+
+  const fresh = await browser.newContext();
+  const bookmark = await fresh.newPage();
+  const answer = await bookmark.goto(page.url());
+  assert.equal(answer.status(), 401, 'the address without its token, opened in a new tab, is refused');
+  await fresh.close();
+  await editor.close();
+});
+
+test('a page of another site cannot show the editor in a frame', async () => {
+  const server = http.createServer((request, response) => {
+    response.setHeader('Content-Type', 'text/html');
+    response.end(`<!doctype html><iframe id="editor" src="${program.url}"></iframe>`);
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  const context = await browser.newContext();
+  try {
+    const page = await context.newPage();
+    const editorAnswer = page.waitForResponse((response) => response.url().startsWith(program.origin + '/'));
+    await page.goto(`http://127.0.0.1:${server.address().port}/`);
+    assert.equal((await editorAnswer).status(), 200, 'the program answered the framed request');
+    await waitFor(() => page.frames().length === 2, 'the frame');
+    const frame = page.frames()[1];
+    await waitFor(() => frame.url().startsWith('chrome-error:'), 'the browser to block the frame: ' + frame.url(), 5000);
+    const loaded = await frame.evaluate(() => typeof state !== 'undefined').catch(() => false);
+    assert.equal(loaded, false, 'the browser did not run the editor inside the frame');
+  } finally {
+    await context.close();
+    server.close();
+  }
 });
 
 test('a pad hit from a JACK client flashes the pad in the browser', async () => {

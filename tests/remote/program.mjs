@@ -36,7 +36,8 @@ function lines(stream, onLine) {
 
 // Starts the program; resolves once it has printed its status line, with the address taken
 // from it (none when the remote editor did not start).
-export async function startProgram({ configDocument, remoteEditor = '127.0.0.1:0' } = {}) {
+// fileLimit starts it with that limit on open files, soft and hard, as `ulimit -n` would.
+export async function startProgram({ configDocument, remoteEditor = '127.0.0.1:0', fileLimit } = {}) {
   if (!process.env.JACK_DEFAULT_SERVER) throw new Error('run through scripts/with-jack');
   const home = await mkdtemp(path.join(tmpdir(), 'padchorus-remote-'));
   const configHome = path.join(home, 'config');
@@ -46,12 +47,18 @@ export async function startProgram({ configDocument, remoteEditor = '127.0.0.1:0
     const { writeFile } = await import('node:fs/promises');
     await writeFile(path.join(folder, 'config.json'), JSON.stringify(configDocument, null, 2));
   }
-  const child = spawn(PROGRAM, ['--headless', '--remote-editor=' + remoteEditor], {
+  const args = ['--headless', '--remote-editor=' + remoteEditor];
+  const [command, commandArgs] = fileLimit ? ['prlimit', [`--nofile=${fileLimit}:${fileLimit}`, PROGRAM, ...args]] : [PROGRAM, args];
+  const child = spawn(command, commandArgs, {
     env: { ...process.env, HOME: home, XDG_CONFIG_HOME: configHome, PADCHORUS_MIDI_API: 'jack' },
     stdio: ['ignore', 'pipe', 'pipe'],
   });
   const stderr = [];
-  lines(child.stderr, (line) => stderr.push(line));
+  const stderrTimes = [];
+  lines(child.stderr, (line) => {
+    stderr.push(line);
+    stderrTimes.push(Date.now());
+  });
   const status = await new Promise((resolve, reject) => {
     lines(child.stdout, (line) => resolve(line));
     child.on('exit', (code) => reject(new Error('padchorus ended with ' + code + ': ' + stderr.join('\n'))));
@@ -62,6 +69,7 @@ export async function startProgram({ configDocument, remoteEditor = '127.0.0.1:0
     child,
     status,
     stderr,
+    stderrTimes,
     url: url.href,
     origin: url.origin,
     host: url.host,
@@ -127,14 +135,14 @@ export async function launchBrowser() {
 
 // Opens the printed address in a fresh browser profile and waits until the page has its
 // configuration from the program.
-export async function openEditor(browser, program, { address = program.url } = {}) {
+export async function openEditor(browser, program, { address = program.url, timeoutMs = 30000 } = {}) {
   const context = await browser.newContext({ viewport: { width: 1200, height: 900 }, acceptDownloads: true });
   const page = await context.newPage();
   const errors = [];
   page.on('pageerror', (error) => errors.push(error));
   page.on('dialog', (dialog) => dialog.accept());
   await page.goto(address);
-  await page.waitForFunction(() => typeof state !== 'undefined' && state.configReceived === true);
+  await page.waitForFunction(() => typeof state !== 'undefined' && state.configReceived === true, null, { timeout: timeoutMs });
   return { context, page, errors, close: () => context.close() };
 }
 

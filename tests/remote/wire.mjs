@@ -4,10 +4,11 @@ import net from 'node:net';
 import { randomBytes } from 'node:crypto';
 
 // Sends one request and resolves with { status, headers, body } once the server answers and
-// closes, or after the time limit with status 0 when it never answered.
-export function rawRequest(port, text, timeoutMs = 5000) {
+// closes, or after the time limit with status 0 when it never answered. from picks the local
+// loopback address the request comes from (any 127.x.y.z).
+export function rawRequest(port, text, { timeoutMs = 5000, from } = {}) {
   return new Promise((resolve) => {
-    const socket = net.connect(port, '127.0.0.1');
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress: from });
     const chunks = [];
     const finish = () => {
       clearTimeout(timer);
@@ -38,10 +39,12 @@ export function rawRequest(port, text, timeoutMs = 5000) {
   });
 }
 
-export function get(port, target, headers = {}) {
-  const lines = [`GET ${target} HTTP/1.1`, `Host: 127.0.0.1:${port}`];
-  for (const [name, value] of Object.entries(headers)) lines.push(`${name}: ${value}`);
-  return rawRequest(port, lines.join('\r\n') + '\r\n\r\n');
+// A GET; a Host header among headers replaces the usual one, and null leaves a header out.
+export function get(port, target, headers = {}, options = {}) {
+  const all = { Host: `127.0.0.1:${port}`, ...headers };
+  const lines = [`GET ${target} HTTP/1.1`];
+  for (const [name, value] of Object.entries(all)) if (value !== null) lines.push(`${name}: ${value}`);
+  return rawRequest(port, lines.join('\r\n') + '\r\n\r\n', options);
 }
 
 export function handshake(port, target, headers = {}) {
@@ -75,21 +78,28 @@ export function frame(opcode, payload, { fin = true, masked = true } = {}) {
   return Buffer.concat([Buffer.from(head), mask, body]);
 }
 
-// A WebSocket to the bridge: sendText/sendRaw, the page events it got, and whether it closed.
-export function openBridge(port, token, { origin = `http://127.0.0.1:${port}` } = {}) {
+// A WebSocket to the bridge: sendText/sendRaw, the page events it got, whether it closed and
+// the close code the server sent. It answers pings as a browser does unless answerPings is
+// false (a browser gone silent).
+export function openBridge(port, token, { origin = `http://127.0.0.1:${port}`, answerPings = true, from } = {}) {
   return new Promise((resolve, reject) => {
-    const socket = net.connect(port, '127.0.0.1');
+    const socket = net.connect({ port, host: '127.0.0.1', localAddress: from });
     let buffer = Buffer.alloc(0);
     let upgraded = false;
     const client = {
+      socket,
       events: [],
       closed: false,
+      closeCode: null,
       sendText: (text) => socket.write(frame(0x1, text)),
       sendRaw: (bytes) => socket.write(bytes),
       request: (name, payload = {}) => socket.write(frame(0x1, JSON.stringify({ request: name, payload }))),
       close: () => socket.destroy(),
     };
-    socket.on('close', () => { client.closed = true; });
+    socket.on('close', () => {
+      client.closed = true;
+      if (!upgraded) reject(new Error('closed before the handshake was answered'));
+    });
     socket.on('error', () => { client.closed = true; });
     socket.on('data', (chunk) => {
       buffer = Buffer.concat([buffer, chunk]);
@@ -109,7 +119,11 @@ export function openBridge(port, token, { origin = `http://127.0.0.1:${port}` } 
       buffer = readFrames(buffer, (opcode, payload) => {
         const at = performance.now();
         if (opcode === 0x1) for (const [name, body] of JSON.parse(payload.toString('utf8'))) client.events.push({ name, payload: body, at });
-        if (opcode === 0x8) client.closed = true;
+        if (opcode === 0x8) {
+          client.closed = true;
+          client.closeCode = payload.length >= 2 ? payload.readUInt16BE(0) : null;
+        }
+        if (opcode === 0x9 && answerPings && !socket.destroyed) socket.write(frame(0xa, payload));
       });
     });
     const lines = [

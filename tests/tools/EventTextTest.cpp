@@ -54,6 +54,22 @@ TEST(EventTextReader, ReadsPadTestsAndPanicsAndSkipsCommentsAndBlankLines) {
     EXPECT_EQ(events[1].timeMs, 20u);
 }
 
+TEST(EventTextReader, ReadsAConfigurationChangeNamingItsFile) {
+    std::vector<InputEvent> events =
+        readEventText("30 config louder.json\n40 config \"my saves/quiet.json\"\n", "in.txt");
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].kind, InputEvent::Kind::ConfigChange);
+    EXPECT_EQ(events[0].timeMs, 30u);
+    EXPECT_EQ(events[0].configPath, "louder.json");
+    EXPECT_EQ(events[1].configPath, "my saves/quiet.json");
+}
+
+TEST(EventTextReader, RefusesAConfigurationChangeWithoutOneFile) {
+    for (const char* line : {"30 config\n", "30 config a.json b.json\n"}) {
+        EXPECT_THROW(readEventText(line, "in.txt"), InputError) << line;
+    }
+}
+
 TEST(EventTextReader, SkipsAByteOrderMarkAtTheStart) {
     std::vector<InputEvent> events = readEventText(
         "\xEF\xBB\xBF"

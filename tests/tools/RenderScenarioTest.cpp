@@ -130,8 +130,9 @@ TEST_F(RenderScenario, PanicSilencesEveryChannelAndLeavesNothingSounding) {
               "  still sounding: channel 3 note 64 on PadChorus\n");
 
     ToolResult panic = render(kCMajor + "10 on 10 38 100\n20 panic\n30 off 10 38\n");
-    // The default port, then the other port the configuration plays on.
-    std::string expected = "10 on 3 64 100 PadChorus\n";
+    // The sounding note's own note-off, then the default port, then the other port the
+    // configuration plays on.
+    std::string expected = "10 on 3 64 100 PadChorus\n20 off 3 64 0 PadChorus\n";
     for (const char* device : {"-", "\"Synth B\""}) {
         for (int channel = 1; channel <= 16; ++channel) {
             expected += "20 cc " + std::to_string(channel) + " 123 0 " + device + "\n";
@@ -140,7 +141,7 @@ TEST_F(RenderScenario, PanicSilencesEveryChannelAndLeavesNothingSounding) {
     }
     EXPECT_EQ(panic.out, expected);
     EXPECT_EQ(panic.err,
-              "padchorus-render: 6 events read, 65 messages sent, 0 notes still sounding\n");
+              "padchorus-render: 6 events read, 66 messages sent, 0 notes still sounding\n");
 }
 
 TEST_F(RenderScenario, TheSeedDecidesTheRandomOctaveJumps) {

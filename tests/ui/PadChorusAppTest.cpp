@@ -2,6 +2,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QTimer>
+#include <QWindow>
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
@@ -331,22 +332,32 @@ TEST_F(PadChorusAppTest, startWithTheDesktopWritesAndRemovesTheAutostartEntry) {
     app.shutdown();
 }
 
-TEST_F(PadChorusAppTest, anUnreadableConfigurationShowsANonModalWarningNamingItsCopy) {
+// The warning belongs to the configuration window (a window manager keeps it in front of it),
+// names where reading stopped, and says the defaults are running.
+TEST_F(PadChorusAppTest,
+       anUnreadableConfigurationShowsAWarningInFrontOfTheWindowNamingLineColumnAndCopy) {
     QDir().mkpath(home() + "/.config/PadChorus");
     QFile file(home() + "/.config/PadChorus/config.json");
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write("{ \"controllers\": [ ");
+    file.write("{\n  \"chordChannel\": 4,\n  \"controllers\": [ ");
     file.close();
     PadChorusApp app(ports());
     app.initialise();
 
-    ASSERT_TRUE(waitFor([&] { return app.configLoadAlert() != nullptr; }));
+    ASSERT_TRUE(
+        waitFor([&] { return app.configLoadAlert() && app.configLoadAlert()->isVisible(); }));
     QMessageBox* alert = app.configLoadAlert();
     EXPECT_EQ(alert->windowTitle(), "Config Load Error");
     EXPECT_EQ(alert->icon(), QMessageBox::Warning);
     EXPECT_EQ(alert->windowModality(), Qt::NonModal);
+    EXPECT_TRUE(alert->text().contains("not valid JSON at line 3, column 20"))
+        << alert->text().toStdString();
+    EXPECT_TRUE(alert->text().contains("running with the default settings"));
     EXPECT_TRUE(alert->text().contains("~/.config/PadChorus/config.json.unreadable"));
     EXPECT_TRUE(app.configWindow()->isVisible());
+    EXPECT_EQ(alert->parentWidget(), app.configWindow());
+    ASSERT_NE(alert->windowHandle(), nullptr);
+    EXPECT_EQ(alert->windowHandle()->transientParent(), app.configWindow()->windowHandle());
     app.shutdown();
 }
 

@@ -121,16 +121,20 @@ test('checkbox-guarded selectors are disabled while their box is unticked', asyn
   await ed.close();
 });
 
-test('a cleared Chord Expand CC stores 1 and a cleared latch CC shows 69', async () => {
+test('a cleared Chord Expand CC or latch CC is marked and keeps its value until Escape puts it back', async () => {
   const ed = await openChordEntry();
   await typeNumber(ed, 'chordExpandCC', 74);
   assert.equal(await field(ed, 'chordExpandCC'), '74');
   await typeNumber(ed, 'chordExpandCC', '');
-  assert.equal(await field(ed, 'chordExpandCC'), '1');
-  assert.equal(await control(ed, 'chordExpandCC').inputValue(), '1');
+  assert.equal(await field(ed, 'chordExpandCC'), '74');
+  assert.equal(await control(ed, 'chordExpandCC').getAttribute('aria-invalid'), 'true');
   await typeNumber(ed, 'latchCC', '');
-  assert.equal(await control(ed, 'latchCC').inputValue(), '69');
   assert.equal((await ed.buildConfig()).chordLatchCC, 69);
+  await control(ed, 'latchCC').press('Escape');
+  assert.equal(await control(ed, 'latchCC').inputValue(), '69');
+  await control(ed, 'chordExpandCC').press('Escape');
+  assert.equal(await control(ed, 'chordExpandCC').inputValue(), '74');
+  assert.equal(await ed.page.locator('input.field-invalid').count(), 0);
   await ed.close();
 });
 

@@ -106,3 +106,38 @@ test('a loaded value outside the field\'s range survives another out-of-range nu
   assert.equal((await ed.lastSetConfig()).strumDelayMs, 0);
   await ed.close();
 });
+
+test('map names and labels are held to the bytes the configuration stores, with a message as they are typed', async () => {
+  const ed = await h.open({ config: { ...defaults, noteMaps: [{ name: 'Kit', role: 'input', entries: [{ note: 36, label: 'Kick' }] }] } });
+  await ed.tab('maps');
+  await ed.page.locator('#mapList .map-line', { hasText: 'Kit' }).click();
+  const label = ed.page.locator('#mapEditor .map-label').first();
+  await label.click();
+  await ed.page.keyboard.press('Control+a');
+  await ed.page.keyboard.type('Snare rimshot with ghosts');
+  assert.equal(await label.inputValue(), 'Snare rimshot with ghos');
+  assert.match(await ed.page.locator('#pageNotice').innerText(), /holds at most 23 bytes/);
+  const name = ed.page.locator('#mapNameInput');
+  await name.click();
+  await ed.page.keyboard.press('Control+a');
+  await ed.page.keyboard.type('\u00c9'.repeat(20));
+  assert.equal(await name.inputValue(), '\u00c9'.repeat(15));
+  await ed.page.keyboard.press('Tab');
+  await ed.page.keyboard.press('Control+s');
+  const saved = (await ed.lastSetConfig()).noteMaps[0];
+  assert.equal(saved.name, '\u00c9'.repeat(15));
+  assert.equal(saved.entries[0].label, 'Snare rimshot with ghos');
+  await ed.close();
+});
+
+test('an imported map with a longer name or labels than the configuration stores is shortened with a message', async () => {
+  const ed = await h.open({ config: defaults });
+  await ed.tab('maps');
+  await ed.fire('padchorus-map-imported', { json: JSON.stringify({ name: 'N'.repeat(40), entries: [{ note: 36, label: 'L'.repeat(30) }, { note: 38, label: 'Snare' }] }) });
+  const map = await ed.state(() => state.noteMaps[0]);
+  assert.equal(map.name, 'N'.repeat(31));
+  assert.deepEqual(map.entries.map((e) => e.label), ['L'.repeat(23), 'Snare']);
+  assert.equal(await ed.page.locator('#pageNotice').innerText(),
+    'The imported map was shortened: the name to 31 bytes and 1 label to 23 bytes.');
+  await ed.close();
+});

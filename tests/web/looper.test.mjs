@@ -117,7 +117,7 @@ test('three triggers with one double tap show "-- none --" on the last two, and 
   await ed.close();
 });
 
-test('settings: mode, decay, device and channel are stored, a stored device missing from the list is kept', async () => {
+test('settings: mode, decay, device and channel are stored, an emptied decay keeps its value, a stored device missing from the list is kept', async () => {
   const devices = { inputs: [{ name: 'PadChorus', online: true }, { name: 'Pedalboard', online: false }], outputs: [] };
   const ed = await openLooper({ looperEnabled: true, looperInputDevice: 'FCB1010', looperInputChannel: 16 }, devices);
   const device = ed.page.locator('#looperDeviceSelect');
@@ -133,6 +133,10 @@ test('settings: mode, decay, device and channel are stored, a stored device miss
   await decay.blur();
   assert.equal((await ed.buildConfig()).frippertronicsDecay, 55);
   await decay.fill('');
+  await decay.blur();
+  assert.equal(await decay.getAttribute('aria-invalid'), 'true', 'an emptied decay is marked, not saved as 0');
+  assert.equal((await ed.buildConfig()).frippertronicsDecay, 55);
+  await decay.fill('0');
   await decay.blur();
   await device.selectOption('');
   await ed.page.locator('#looperChannelSelect').selectOption('0');

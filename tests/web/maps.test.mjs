@@ -69,7 +69,7 @@ test('copying GM Drums gives an editable user map with its 47 entries and role b
   await ed.close();
 });
 
-test('importing maps: name clash, entry conversion and the invalid-file alert', async () => {
+test('importing maps: name clash, entry conversion and the invalid-file notice', async () => {
   const ed = await openMaps([KIT]);
   await ed.clearSent();
   await ed.page.click('#importMapBtn');
@@ -77,7 +77,8 @@ test('importing maps: name clash, entry conversion and the invalid-file alert', 
   for (const bad of ['not json', '{"name":"","entries":[]}', '{"name":"X","entries":{}}', '[1,2]', 'null']) {
     await ed.fire('padchorus-map-imported', { json: bad });
   }
-  assert.deepEqual(ed.alerts, Array(5).fill('Invalid map file.'));
+  assert.deepEqual(ed.alerts, []);
+  assert.match(await ed.page.locator('#pageNotice').innerText(), /^Not imported: the file is not a note map/);
   assert.equal((await userMaps(ed)).length, 1);
   assert.equal(await ed.saveBarVisible(), false);
 

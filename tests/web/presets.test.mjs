@@ -49,7 +49,7 @@ test('the list shows names, dates only when known, and placeholders for missing 
   await ed.close();
 });
 
-test('save as new: empty names do nothing, padded names are trimmed, setConfig goes first', async () => {
+test('save as new: an empty name is asked for, a padded name is trimmed, and the page document travels with the preset alone', async () => {
   const ed = await openPresets();
   await ed.page.click('#presetFooter [data-act="new"]');
   assert.ok(await ed.page.locator('#presetNameInput').evaluate((el) => el === document.activeElement));
@@ -57,15 +57,16 @@ test('save as new: empty names do nothing, padded names are trimmed, setConfig g
   await ed.page.locator('#presetNameInput').press('Enter');
   await ed.page.click('#presetFooter [data-act="form-ok"]');
   assert.deepEqual(await ed.sentNames(), []);
+  assert.equal(await ed.page.locator('#pageNotice').innerText(), 'Type a name for the preset first.');
   assert.equal(await ed.page.locator('#presetNameInput').count(), 1);
 
   await ed.page.locator('#presetNameInput').fill('  Late Show ');
   await ed.page.locator('#presetNewDescInput').fill(' slow songs ');
   await ed.page.locator('#presetNewDescInput').press('Enter');
   const sent = await ed.sent();
-  assert.deepEqual(sent.map((r) => r.name), ['setConfig', 'savePreset']);
+  assert.deepEqual(sent.map((r) => r.name), ['savePreset']);
   assert.deepEqual(JSON.parse(sent[0].payload.json), await ed.buildConfig());
-  assert.deepEqual(sent[1].payload, { name: 'Late Show', description: 'slow songs' });
+  assert.deepEqual({ ...sent[0].payload, json: undefined }, { name: 'Late Show', description: 'slow songs', json: undefined });
   assert.equal(await ed.saveBarVisible(), false);
   await ed.close();
 });
@@ -104,9 +105,11 @@ test('load, overwrite and delete send their requests, the last two after Confirm
   await item(ed, 1).locator('[data-act="delete"]').click();
   await ed.confirm();
   const sent = await ed.sent();
-  assert.deepEqual(sent.map((r) => r.name), ['setConfig', 'savePreset', 'deletePreset']);
-  assert.deepEqual(sent[1].payload, { name: 'Gig', description: 'Main set' });
-  assert.deepEqual(sent[2].payload, { name: 'Old <one>' });
+  assert.deepEqual(sent.map((r) => r.name), ['savePreset', 'deletePreset']);
+  assert.equal(sent[0].payload.name, 'Gig');
+  assert.equal(sent[0].payload.description, 'Main set');
+  assert.deepEqual(JSON.parse(sent[0].payload.json), await ed.buildConfig());
+  assert.deepEqual(sent[1].payload, { name: 'Old <one>' });
 
   await ed.fire('padchorus-presets', { presets: JSON.stringify([LIST[1]]) });
   assert.equal(await ed.state(() => state.selectedPreset), null);
@@ -152,5 +155,39 @@ test('finishing a description edit does not swallow a click on "+ Save as new…
   await item(ed, 1).locator('[data-act="load"]').click();
   assert.equal(await ed.page.locator('#presetNameInput').inputValue(), 'Half typed');
   assert.deepEqual(await ed.sentNames(), ['updatePresetDescription', 'loadPreset']);
+  await ed.close();
+});
+
+test('saving under a name that exists asks first, and names that cannot be files are refused where they are typed', async () => {
+  const ed = await h.open({ config: defaults });
+  await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Unsaved edit');
+  await ed.tab('presets');
+  await ed.fire('padchorus-presets', { presets: JSON.stringify(LIST) });
+  await ed.clearSent();
+  await ed.page.click('#presetFooter [data-act="new"]');
+  for (const [name, said] of [['a/b', 'A preset name cannot hold "/".'], ['..', '"." and ".." cannot be preset names.']]) {
+    await ed.page.locator('#presetNameInput').fill(name);
+    await ed.page.keyboard.press('Enter');
+    assert.equal(await ed.page.locator('#pageNotice').innerText(), said);
+  }
+  await ed.page.locator('#presetNameInput').fill('');
+  await ed.page.keyboard.type('\u00e9'.repeat(70));
+  assert.equal(await ed.page.locator('#presetNameInput').inputValue(), '\u00e9'.repeat(60));
+  assert.match(await ed.page.locator('#pageNotice').innerText(), /holds at most 120 bytes/);
+  assert.deepEqual(await ed.sentNames(), []);
+
+  await ed.page.locator('#presetNameInput').fill('Gig');
+  await ed.page.keyboard.press('Enter');
+  assert.equal(await ed.confirmText(), 'A preset named "Gig" exists. Overwrite it with the current settings?');
+  await ed.page.keyboard.press('Escape');
+  assert.deepEqual(await ed.sentNames(), []);
+  assert.equal(await ed.page.locator('#presetNameInput').inputValue(), 'Gig', 'Cancel keeps the form as it was');
+  await ed.page.keyboard.press('Enter');
+  await ed.confirm();
+  assert.deepEqual(await ed.sentNames(), ['savePreset'], 'the live configuration is not saved with the preset');
+  assert.equal(JSON.parse((await ed.sentNamed('savePreset'))[0].payload.json).controllers[0].name, 'Unsaved edit');
+  assert.equal(await ed.saveBarVisible(), true, 'the edit is still unsaved');
+  await ed.fire('padchorus-request-failed', { request: 'savePreset', error: 'Preset "Gig" was not saved: the file could not be written in the presets folder.' });
+  assert.match(await ed.page.locator('#pageNotice').innerText(), /^Preset "Gig" was not saved/);
   await ed.close();
 });

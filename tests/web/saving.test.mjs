@@ -89,7 +89,7 @@ test('latch off is offered and shown, and a held 0 on a channel is shown as it i
   await ed.close();
 });
 
-test('presets: Save as new and Overwrite leave the page clean, Load asks first over unsaved edits', async () => {
+test('presets: Save as new and Overwrite store what the page shows and leave its edits unsaved, Load asks first over unsaved edits', async () => {
   const ed = await h.open({ config: defaults });
   await ed.tab('presets');
   await ed.fire('padchorus-presets', { presets: JSON.stringify([{ name: 'Gig', savedAt: 0, description: '' }]) });
@@ -99,8 +99,10 @@ test('presets: Save as new and Overwrite leave the page clean, Load asks first o
   await ed.page.click('#presetFooter [data-act="new"]');
   await ed.page.locator('#presetNameInput').fill('Late');
   await ed.page.locator('#presetNameInput').press('Enter');
-  assert.equal(await ed.saveBarVisible(), false);
-  assert.equal((await ed.lastSetConfig()).controllers[0].name, 'Edited');
+  assert.equal(await ed.saveBarVisible(), true, 'the live configuration is not saved with the preset');
+  assert.equal(await ed.lastSetConfig(), null);
+  const presetDoc = async () => JSON.parse((await ed.sentNamed('savePreset')).pop().payload.json);
+  assert.equal((await presetDoc()).controllers[0].name, 'Edited');
 
   await ed.tab('transformers');
   await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Edited twice');
@@ -108,7 +110,8 @@ test('presets: Save as new and Overwrite leave the page clean, Load asks first o
   const gig = ed.page.locator('#presetList .pr-item').nth(0);
   await gig.locator('[data-act="overwrite"]').click();
   await ed.confirm();
-  assert.equal(await ed.saveBarVisible(), false);
+  assert.equal(await ed.saveBarVisible(), true);
+  assert.equal((await presetDoc()).controllers[0].name, 'Edited twice');
 
   await ed.tab('transformers');
   await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Unsaved');

@@ -40,12 +40,15 @@ describe('adding, duplicating, removing and reordering', () => {
     await ed.close();
   });
 
-  test('an eleventh transformer is refused with an alert, by Add and by Duplicate', async () => {
+  test('an eleventh transformer is refused with a notice, by Add and by Duplicate', async () => {
     const ten = Array.from({ length: 10 }, (_, i) => controller({ name: 'T' + i }));
     const ed = await h.open({ config: withControllers(ten) });
     await ed.page.click('#addTransformerBtn');
+    assert.equal(await ed.page.locator('#pageNotice').innerText(), 'At most 10 transformers fit; remove one to make room.');
+    await ed.page.evaluate(() => hideNotice());
     await ed.card(0).locator('[data-act="duplicate"]').click();
-    assert.deepEqual(ed.alerts, ['Maximum of 10 transformers reached.', 'Maximum of 10 transformers reached.']);
+    assert.equal(await ed.page.locator('#pageNotice').isVisible(), true);
+    assert.deepEqual(ed.alerts, []);
     assert.equal((await ed.cardNames()).length, 10);
     assert.equal(await ed.saveBarVisible(), false);
     await ed.close();
@@ -111,26 +114,21 @@ describe('adding, duplicating, removing and reordering', () => {
 });
 
 describe('switching a transformer on and off', () => {
-  test('the switch applies only itself at once: other unsaved edits stay unsaved, and Discard keeps the switch', async () => {
+  test('the switch is an edit like any other: it waits for Save, and Undo takes it back', async () => {
     const ed = await h.open({ config: defaultConfig });
-    await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Renamed');
     await ed.clearSent();
     await ed.card(1).locator('.switch').click();
-    assert.deepEqual(await ed.sentNames(), ['setConfig']);
-    const sent = await ed.lastSetConfig();
-    assert.deepEqual(sent.controllers.map((c) => c.enabled), [true, false]);
-    assert.equal(sent.controllers[0].name, 'Strumming Keyboard', 'the unsaved rename is not sent');
+    assert.deepEqual(await ed.sentNames(), []);
     assert.equal(await ed.card(1).evaluate((el) => el.classList.contains('off')), true);
     assert.equal(await ed.card(1).locator('.switch').getAttribute('title'), 'Enable transformer');
-    assert.equal(await ed.saveBarVisible(), true, 'the rename is still unsaved');
-    await ed.page.click('#discardBtn');
-    await ed.confirm();
-    assert.equal((await ed.cardNames())[0], 'Strumming Keyboard');
-    assert.equal(await ed.card(1).evaluate((el) => el.classList.contains('off')), true, 'the engine has it off');
-    await ed.card(1).locator('.switch').click();
-    assert.deepEqual((await ed.lastSetConfig()).controllers.map((c) => c.enabled), [true, true]);
-    assert.equal(await ed.card(1).locator('.switch').getAttribute('title'), 'Disable transformer');
-    assert.equal(await ed.saveBarVisible(), false, 'a switch alone leaves nothing unsaved');
+    assert.equal(await ed.saveBarVisible(), true);
+    assert.equal(await ed.page.locator('#undoBtn').innerText(), '\u21B6 Undo (1)');
+    await ed.page.keyboard.press('Control+z');
+    assert.equal(await ed.card(1).evaluate((el) => el.classList.contains('off')), false);
+    assert.equal(await ed.saveBarVisible(), false);
+    await ed.page.keyboard.press('Control+Shift+z');
+    await ed.page.keyboard.press('Control+s');
+    assert.deepEqual((await ed.lastSetConfig()).controllers.map((c) => c.enabled), [true, false]);
     await ed.close();
   });
 
@@ -288,7 +286,7 @@ describe('pads', () => {
       await approach.fill(value);
       assert.equal(await mark.isVisible(), shown, `approach ${value}`);
     }
-    await row.locator('[data-field="minVelocity"]').fill('');
+    await row.locator('[data-field="minVelocity"]').fill('0');
     await approach.fill('1');
     assert.equal(await mark.isVisible(), false);
     assert.equal(await ed.state(() => state.transformers[0].pads[0].minVelocity), 0);
@@ -324,10 +322,17 @@ describe('pads', () => {
   test('Add pad requires a name and a note, and appends the pad with neutral settings', async () => {
     const ed = await h.open({ config: withControllers([controller({})]) });
     const card = await ed.openCard(0);
+    const notice = ed.page.locator('#pageNotice');
     await card.locator('[data-act="add-pad"]').click();
+    assert.equal(await notice.innerText(), 'Enter a pad name and a note number from 0 to 127, then press + Add.');
     await card.locator('[data-role="add-name"]').fill('Only name');
     await card.locator('[data-act="add-pad"]').click();
-    assert.deepEqual(ed.alerts, ['Enter a pad name and note number.', 'Enter a pad name and note number.']);
+    assert.equal(await notice.innerText(), 'Enter a note number from 0 to 127 for the new pad.');
+    await card.locator('[data-role="add-name"]').fill('');
+    await card.locator('[data-role="add-note"]').fill('40');
+    await card.locator('[data-act="add-pad"]').click();
+    assert.equal(await notice.innerText(), 'Enter a name for the new pad.');
+    assert.deepEqual(ed.alerts, []);
     await card.locator('[data-role="add-name"]').fill('  Crash  ');
     await card.locator('[data-role="add-note"]').fill('49');
     await card.locator('[data-act="add-pad"]').click();
@@ -340,10 +345,10 @@ describe('pads', () => {
     await ed.close();
   });
 
-  test('the note name follows the note number as it is typed, and a number out of range changes nothing', async () => {
+  test('the note name follows the note number as it is typed, and a number out of range or an empty field changes nothing', async () => {
     const ed = await h.open({ config: defaultConfig });
     const row = padRow(await ed.openCard(1), 0);
-    for (const [typed, name] of [['60', 'C4'], ['0', 'C-1'], ['127', 'G9'], ['128', 'G9'], ['', '']]) {
+    for (const [typed, name] of [['60', 'C4'], ['0', 'C-1'], ['127', 'G9'], ['128', 'G9'], ['', 'G9']]) {
       await row.locator('[data-act="pad-note"]').fill(typed);
       assert.equal(await row.locator('.note-name').textContent(), name, typed);
     }
@@ -575,12 +580,13 @@ describe('fields', () => {
     await ed.close();
   });
 
-  test('CC Strum fields show their defaults when unset and store them when cleared', async () => {
+  test('CC Strum fields keep their values when cleared, marked until a number is typed', async () => {
     const ed = await h.open({ config: withControllers([controller({ actionCategory: 'CC_STRUM', ccNumber: 74, ccNoteDurationMs: 200, strumVolumeCC: 7 })]) });
     const card = await ed.openCard(0);
-    for (const [fieldName, def] of [['ccNumber', 1], ['ccNoteDurationMs', 80], ['strumVolumeCC', 0]]) {
+    for (const [fieldName, kept] of [['ccNumber', 74], ['ccNoteDurationMs', 200], ['strumVolumeCC', 7]]) {
       await card.locator(`[data-field="${fieldName}"]`).fill('');
-      assert.equal(await ed.state((f) => state.transformers[0][f], fieldName), def, fieldName);
+      assert.equal(await ed.state((f) => state.transformers[0][f], fieldName), kept, fieldName);
+      assert.equal(await card.locator(`[data-field="${fieldName}"]`).getAttribute('aria-invalid'), 'true', fieldName);
     }
     assert.match(await card.locator('.tcard-body').innerText(), /CC value 0\u2013127 maps low\u2192high through current chord\./);
     await ed.close();

@@ -62,3 +62,29 @@ test('an applied configuration starts a fresh history', async () => {
   assert.equal(await ed.saveBarVisible(), false);
   await ed.close();
 });
+
+test('the Undo and Redo buttons show how many steps they hold and work from the keyboard', async () => {
+  const ed = await h.open({ config: await readFixture('default-config.json') });
+  const undo = ed.page.locator('#undoBtn');
+  const redo = ed.page.locator('#redoBtn');
+  assert.equal(await undo.isDisabled(), true);
+  assert.equal(await redo.isDisabled(), true);
+  const card = await ed.openCard(1);
+  await card.locator('select[data-field="inputChannel"]').selectOption('5');
+  await card.locator('select[data-field="outputChannel"]').selectOption('7');
+  assert.equal(await undo.innerText(), '\u21B6 Undo (2)');
+  await undo.focus();
+  await ed.page.keyboard.press('Enter');
+  assert.equal(await undo.innerText(), '\u21B6 Undo (1)');
+  assert.equal(await redo.innerText(), '\u21B7 Redo (1)');
+  await ed.page.keyboard.press('Enter');
+  assert.equal(await undo.isDisabled(), true);
+  assert.equal(await ed.page.evaluate(() => document.activeElement.id), 'redoBtn', 'the focus moves on rather than into the page');
+  assert.equal(await redo.innerText(), '\u21B7 Redo (2)');
+  await ed.page.keyboard.press('Space');
+  assert.equal((await ed.buildConfig()).controllers[1].inputChannel, 5);
+  assert.equal(await ed.saveBarVisible(), true);
+  await ed.page.keyboard.press('Control+s');
+  assert.equal(await undo.innerText(), '\u21B6 Undo (1)', 'a save keeps the steps');
+  await ed.close();
+});

@@ -85,3 +85,21 @@ test('a device that goes offline is warned about on its card and on the dashboar
   assert.deepEqual(await warningsOf(ed, 1), []);
   await ed.close();
 });
+
+test('output on the chord channel is warned about, from a transformer and from the chord passthrough', async () => {
+  const defaults = await readFixture('default-config.json');
+  const controllers = defaults.controllers.map((c, i) => (i === 1 ? { ...c, outputChannel: 1 } : c));
+  const ed = await h.open({ config: { ...defaults, controllers, chordPassthroughEnabled: true, chordPassthroughChannel: 1 } });
+  const [warning] = await warningsOf(ed, 1);
+  assert.match(warning, /^Plays on the chord channel \(Ch 1\).*note-offs cut the held chord/);
+  const board = await dashboardWarnings(ed);
+  assert.equal(board.length, 2);
+  assert.match(board[0], /^Chord passthrough: sends the chord on the chord channel \(Ch 1\)/);
+  assert.equal(board[1], 'Generic eDrums: ' + warning);
+  const card = await ed.openCard(1);
+  await card.locator('select[data-field="outputChannel"]').selectOption('3');
+  assert.deepEqual(await warningsOf(ed, 1), []);
+  await ed.page.keyboard.press('Control+z');
+  assert.equal((await warningsOf(ed, 1)).length, 1, 'undo brings the setting and its warning back');
+  await ed.close();
+});

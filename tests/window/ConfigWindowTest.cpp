@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QPalette>
+#include <QWebEnginePage>
 
 #include "WindowFixture.h"
 #include "ui/window/ConfigWebView.h"
@@ -17,6 +19,9 @@ using ConfigWindowPage = WindowFixture;
 TEST_F(ConfigWindowPage, opensTheEditorFromTheProgramWithItsVersionAndIcon) {
     EXPECT_EQ(window_->windowTitle(), "PadChorus Config");
     EXPECT_EQ(window_->size(), QSize(1300, 900));
+    // Until the page paints, the window and the view show the page's dark background.
+    EXPECT_EQ(window_->palette().color(QPalette::Window), QColor("#0e0f11"));
+    EXPECT_EQ(window_->webView()->page()->backgroundColor(), QColor("#0e0f11"));
     ASSERT_TRUE(page_->open());
     EXPECT_EQ(page_->js("document.querySelector('.version').textContent").toString(),
               "v" PADCHORUS_VERSION);
@@ -96,6 +101,11 @@ TEST_F(ConfigWindowPage, eventsWhileHiddenAreDroppedAndTheReopenedPageAsksAgain)
     window_->hide();
     EXPECT_TRUE(waitFor([&] { return window_->webView()->url() == QUrl("about:blank"); }));
     EXPECT_FALSE(window_->webView()->pageReady());
+    // The hidden window's renderer process is released.
+    EXPECT_TRUE(waitFor([&] {
+        return window_->webView()->page()->lifecycleState() ==
+               QWebEnginePage::LifecycleState::Discarded;
+    }));
 
     engine_->setMidiTraceEnabled(true);
     sendToEngine({0x99, 42, 100});

@@ -25,7 +25,7 @@ constexpr EventShape kShapes[] = {
     {"on", Kind::Midi, 0x90, 2, false},        {"off", Kind::Midi, 0x80, 1, true},
     {"cc", Kind::Midi, 0xB0, 2, false},        {"pressure", Kind::Midi, 0xD0, 1, false},
     {"polytouch", Kind::Midi, 0xA0, 2, false}, {"pad", Kind::Pad, 0, 0, false},
-    {"panic", Kind::Panic, 0, 0, false},
+    {"panic", Kind::Panic, 0, 0, false},       {"config", Kind::ConfigChange, 0, 0, false},
 };
 
 class LineReader {
@@ -144,6 +144,14 @@ void readCommand(const LineReader& reader, const EventShape& shape,
     }
 }
 
+void readConfigChange(const LineReader& reader, const std::vector<Field>& fields,
+                      InputEvent& event) {
+    if (fields.size() < 3 || fields[2].text.empty()) reader.fail("missing configuration file");
+    if (fields.size() > 3) reader.fail("unexpected field \"" + fields[3].text + "\"");
+    event.kind = Kind::ConfigChange;
+    event.configPath = fields[2].text;
+}
+
 void appendMessageLine(std::string& out, const SentMessage& message, const Rendering& rendering) {
     static const char* const kWords[] = {"on", "off", "cc", "pressure"};
     char numbers[64];
@@ -188,6 +196,8 @@ std::vector<InputEvent> readEventText(const std::string& text, const std::string
         if (shape == nullptr) reader.fail("unknown event \"" + fields[1].text + "\"");
         if (shape->kind == Kind::Midi) {
             readChannelMessage(reader, *shape, fields, event);
+        } else if (shape->kind == Kind::ConfigChange) {
+            readConfigChange(reader, fields, event);
         } else {
             readCommand(reader, *shape, fields, event);
         }

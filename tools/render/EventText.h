@@ -15,6 +15,7 @@ namespace padchorus {
 //   <t> polytouch <channel> <note> <value> [device]
 //   <t> pad <controllerIndex> <padIndex>
 //   <t> panic
+//   <t> config <file>     a configuration document laid over the current one, as a save is
 // Blank lines and lines starting with '#' are skipped; a device name holding spaces is written
 // in double quotes, and "-" names the program's own port. Throws InputError naming `fileName`
 // and the line for the first bad line.

@@ -1,7 +1,6 @@
 #include "PerformanceRenderer.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -14,7 +13,7 @@ namespace {
 
 constexpr uint32_t kReleaseTailMs = 5000;
 
-void deliver(EngineState& engine, const InputEvent& event) {
+void deliver(EngineState& engine, const InputEvent& event, const std::vector<Config>& changes) {
     switch (event.kind) {
         case InputEvent::Kind::Midi:
             engine.dispatchMessage(event.bytes, event.size, sourceDeviceName(event.device.c_str()));
@@ -24,6 +23,11 @@ void deliver(EngineState& engine, const InputEvent& event) {
             break;
         case InputEvent::Kind::Panic:
             engine.core.panic();
+            break;
+        case InputEvent::Kind::ConfigChange:
+            if (event.configIndex < changes.size()) {
+                engine.changeConfiguration(changes[event.configIndex]);
+            }
             break;
     }
 }
@@ -59,13 +63,13 @@ uint32_t defaultDuration(const std::vector<InputEvent>& events) {
 }
 
 Rendering renderPerformance(const Config& config, const std::vector<InputEvent>& events,
-                            const RenderSettings& settings) {
+                            const RenderSettings& settings, const std::vector<Config>& changes) {
     Rendering rendering;
     SimulatedOutput output(rendering);
     // The engine state is too large for the stack.
     auto engine = std::make_unique<EngineState>();
     engine->config = config;
-    std::srand(settings.seed);
+    engine->core.seedRandom(settings.seed);
     engine->applyConfiguration(output);
 
     rendering.chordChannel = config.chordChannel;
@@ -73,7 +77,7 @@ Rendering renderPerformance(const Config& config, const std::vector<InputEvent>&
     for (uint32_t t = 0;; ++t) {
         output.setTime(t);
         for (; next < events.size() && events[next].timeMs == t; ++next) {
-            deliver(*engine, events[next]);
+            deliver(*engine, events[next], changes);
         }
         engine->tick();
         rendering.chordHeld = rendering.chordHeld || !engine->chordSet.empty();

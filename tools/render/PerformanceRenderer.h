@@ -43,8 +43,10 @@ uint32_t defaultDuration(const std::vector<InputEvent>& events);
 // Runs a performance through the program's engine on a simulated clock. The engine is set up
 // from `config` with the program's apply steps; then for each millisecond t from 0 to the
 // duration the events at t are delivered in order, as the host delivers them, followed by one
-// timer tick. `events` must be in time order.
+// timer tick. `events` must be in time order. A configuration change event switches to
+// `changes[configIndex]` the way the program takes a saved configuration.
 Rendering renderPerformance(const Config& config, const std::vector<InputEvent>& events,
-                            const RenderSettings& settings);
+                            const RenderSettings& settings,
+                            const std::vector<Config>& changes = {});
 
 }  // namespace padchorus

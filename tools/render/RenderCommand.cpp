@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -24,7 +25,9 @@ const char* const kRenderUsage =
     "  Runs a performance (event text or a Standard MIDI File; standard input when INPUT is\n"
     "  '-' or left out) through the PadChorus engine on a simulated clock and writes every\n"
     "  message the engine sends: as event text, or as a Standard MIDI File when OUTPUT ends\n"
-    "  in .mid or .midi. A summary goes to standard error.\n";
+    "  in .mid or .midi. A summary goes to standard error. An event line \"<t> config FILE\"\n"
+    "  lays a configuration over the current one mid-performance, as a save does; a relative\n"
+    "  FILE is read from the folder of INPUT.\n";
 
 namespace {
 
@@ -107,6 +110,31 @@ std::string renderedOutput(const RenderOptions& options, const Rendering& render
     return wantsMidiFile(options.outputPath) ? writeMidiFile(rendering) : writeEventText(rendering);
 }
 
+// A relative path in an event line is read from the folder of the file that names it, so a
+// performance and its configurations can move together.
+std::string besideInput(const std::string& path, const std::string& inputPath) {
+    const std::filesystem::path named(path);
+    if (named.is_absolute() || isStandardStream(inputPath)) return path;
+    return (std::filesystem::path(inputPath).parent_path() / named).string();
+}
+
+// Each change is laid over the configuration in force when it comes, as a save is.
+std::vector<Config> loadConfigChanges(const Config& initial, std::vector<InputEvent>& events,
+                                      const std::string& inputPath) {
+    std::vector<Config> changes;
+    const Config* current = &initial;
+    for (InputEvent& event : events) {
+        if (event.kind != InputEvent::Kind::ConfigChange) continue;
+        const std::string path = besideInput(event.configPath, inputPath);
+        Config next = *current;
+        loadConfiguration(next, readWholeFile(path), path);
+        changes.push_back(next);
+        event.configIndex = changes.size() - 1;
+        current = &changes.back();
+    }
+    return changes;
+}
+
 int render(const RenderOptions& options) {
     auto config = std::make_unique<Config>();
     config->resetToDefaults();
@@ -115,8 +143,9 @@ int render(const RenderOptions& options) {
     }
     std::vector<InputEvent> events =
         readPerformance(readWholeFile(options.inputPath), displayName(options.inputPath));
+    const std::vector<Config> changes = loadConfigChanges(*config, events, options.inputPath);
     RenderSettings settings{options.seed, options.durationMs.value_or(defaultDuration(events))};
-    Rendering rendering = renderPerformance(*config, events, settings);
+    Rendering rendering = renderPerformance(*config, events, settings, changes);
     std::string output = renderedOutput(options, rendering);
     if (isStandardStream(options.outputPath)) {
         std::cout.write(output.data(), static_cast<std::streamsize>(output.size()));

@@ -8,9 +8,9 @@
 namespace padchorus {
 
 // One timed input of a performance: a channel message as it arrives from a port, or one of the
-// editor's commands (a pad test or a panic).
+// editor's commands (a pad test, a panic, or a configuration saved while the music plays).
 struct InputEvent {
-    enum class Kind : uint8_t { Midi, Pad, Panic };
+    enum class Kind : uint8_t { Midi, Pad, Panic, ConfigChange };
 
     uint32_t timeMs = 0;
     Kind kind = Kind::Midi;
@@ -19,6 +19,10 @@ struct InputEvent {
     std::string device;  // the source port's name; empty for the program's own virtual port
     int controllerIndex = 0;
     int padIndex = 0;
+    // A configuration change: the file as written in the event line, and the position of the
+    // configuration read from it in the list handed to the renderer.
+    std::string configPath;
+    size_t configIndex = 0;
 };
 
 // One call the engine made through its MIDI output, with the values exactly as passed.

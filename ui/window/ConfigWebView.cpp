@@ -33,6 +33,7 @@ ConfigWindow::WebView::WebView(MidiEngine& engine, ConfigWindow& window)
       handler_(engine, *this),
       channel_(new QWebChannel(this)) {
     setPage(new ConfigPage(pageProfile(), this));
+    page()->setBackgroundColor(ConfigWindow::pageBackground());
     channel_->registerObject(
         QStringLiteral("bridge"),
         new BridgeChannel(
@@ -61,9 +62,21 @@ void ConfigWindow::WebView::loadPage() {
     setUrl(pageRootUrl());
 }
 
+// A hidden window holds no page, and its renderer process (most of the program's memory) is
+// released: a page can be discarded only once it is no longer shown, which the view learns
+// after the window's hide event.
 void ConfigWindow::WebView::unloadPage() {
     forgetPage();
     setUrl(QUrl(QStringLiteral("about:blank")));
+    QPointer<WebView> view(this);
+    QTimer::singleShot(0, this, [view] {
+        if (view && !view->isVisible()) view->releaseRenderer();
+    });
+}
+
+void ConfigWindow::WebView::releaseRenderer() {
+    if (page()->lifecycleState() == QWebEnginePage::LifecycleState::Active)
+        page()->setLifecycleState(QWebEnginePage::LifecycleState::Discarded);
 }
 
 // A page whose renderer died leaves the window blank; a shown window loads it again. A renderer
@@ -80,6 +93,7 @@ void ConfigWindow::WebView::recoverFromLostRenderer() {
 void ConfigWindow::WebView::forgetPage() {
     pageReady_ = false;
     pending_ = nlohmann::ordered_json::array();
+    pendingTexts_.clear();
     batchInPage_ = false;
     ++pageGeneration_;
 }
@@ -90,9 +104,28 @@ void ConfigWindow::WebView::emitIfVisible(const std::string& name,
     nlohmann::ordered_json event = nlohmann::ordered_json::array({name, payload});
     if (isRepeatedSaveResult(event)) return;
     pending_.push_back(std::move(event));
+    scheduleDelivery();
+}
+
+void ConfigWindow::WebView::emitBatchIfVisible(const PageEventBatch& batch) {
+    if (!isVisible() || !pageReady_ || batch.empty()) return;
+    takePendingEvents();
+    pendingTexts_.push_back(batch.text());
+    scheduleDelivery();
+}
+
+void ConfigWindow::WebView::scheduleDelivery() {
     if (deliveryScheduled_) return;
     deliveryScheduled_ = true;
     QTimer::singleShot(0, this, [this] { deliverPending(); });
+}
+
+// Single events wait behind the batches queued before them, so the page sees every event in
+// the order it was sent.
+void ConfigWindow::WebView::takePendingEvents() {
+    if (pending_.empty()) return;
+    pendingTexts_.push_back(payloadText(pending_));
+    pending_ = nlohmann::ordered_json::array();
 }
 
 // A save from the page that fails is both reported by the engine and answered by the request
@@ -121,21 +154,24 @@ void ConfigWindow::WebView::handleRequest(const QString& name, const QString& pa
 
 void ConfigWindow::WebView::deliverPending() {
     deliveryScheduled_ = false;
-    if (batchInPage_ || pending_.empty()) return;
+    if (batchInPage_ || (pending_.empty() && pendingTexts_.empty())) return;
     if (!isVisible() || !pageReady_) {
         pending_ = nlohmann::ordered_json::array();
+        pendingTexts_.clear();
         return;
     }
-    const std::string events = payloadText(pending_);
-    pending_ = nlohmann::ordered_json::array();
+    takePendingEvents();
+    std::string script;
+    for (const std::string& events : pendingTexts_) {
+        script += "window.__padchorusDeliver(" + events + ");";
+    }
+    pendingTexts_.clear();
     batchInPage_ = true;
     const unsigned generation = pageGeneration_;
     QPointer<WebView> view(this);
-    page()->runJavaScript(
-        QStringLiteral("window.__padchorusDeliver(%1);").arg(QString::fromStdString(events)),
-        [view, generation](const QVariant&) {
-            if (view) view->batchHandled(generation);
-        });
+    page()->runJavaScript(QString::fromStdString(script), [view, generation](const QVariant&) {
+        if (view) view->batchHandled(generation);
+    });
 }
 
 void ConfigWindow::WebView::batchHandled(unsigned generation) {

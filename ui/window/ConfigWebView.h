@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ConfigWindow.h"
+#include "bridge/PageEventBatch.h"
 #include "bridge/PageRequestHandler.h"
 #include "bridge/PageSink.h"
 
@@ -19,7 +20,8 @@ namespace padchorus {
 // only while the window is shown and the page's bridge is connected (emit-if-visible), in
 // batches: one script call at a time, and whatever arrives while the page is still handling
 // the last batch goes in the next, so a fast trace never queues more work in the page than
-// it can handle. Message thread only.
+// it can handle. The engine's reports come already gathered once a frame and written as
+// JSON text; the script call carries that text as it is. Message thread only.
 class ConfigWindow::WebView : public QWebEngineView, private PageSink {
 public:
     WebView(MidiEngine& engine, ConfigWindow& window);
@@ -32,6 +34,7 @@ public:
 
     // Sends the event if the page can take it now; otherwise it is dropped, not queued.
     void emitIfVisible(const std::string& name, const nlohmann::ordered_json& payload);
+    void emitBatchIfVisible(const PageEventBatch& batch);
 
 private:
     void emitPageEvent(const std::string& name, const nlohmann::ordered_json& payload) override;
@@ -42,10 +45,13 @@ private:
 
     void installBridgeScript();
     void handleRequest(const QString& name, const QString& payloadJson);
+    void scheduleDelivery();
+    void takePendingEvents();
     void deliverPending();
     void batchHandled(unsigned generation);
     void forgetPage();
     void recoverFromLostRenderer();
+    void releaseRenderer();
     bool isRepeatedSaveResult(const nlohmann::ordered_json& event) const;
 
     ConfigWindow& window_;
@@ -62,6 +68,8 @@ private:
     // Cut before the page is deleted: the renderer it ends is no reason to load a page.
     QMetaObject::Connection rendererWatch_;
     nlohmann::ordered_json pending_ = nlohmann::ordered_json::array();
+    // Batches waiting for the page, each a JSON array of events, in order.
+    std::vector<std::string> pendingTexts_;
 };
 
 }  // namespace padchorus

@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QHideEvent>
 #include <QMoveEvent>
+#include <QPalette>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
@@ -10,6 +11,7 @@
 #include "ConfigWebView.h"
 #include "PageScheme.h"
 #include "bridge/ReportEvents.h"
+#include "bridge/ReportFanout.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus {
@@ -18,6 +20,10 @@ ConfigWindow::ConfigWindow(MidiEngine& engine)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       engine_(engine) {
+    QPalette background = palette();
+    background.setColor(QPalette::Window, pageBackground());
+    setPalette(background);
+    setAutoFillBackground(true);
     registerPageScheme();
     webView_ = new WebView(engine, *this);
     auto* layout = new QVBoxLayout(this);
@@ -29,11 +35,15 @@ ConfigWindow::ConfigWindow(MidiEngine& engine)
     centreOnScreen();
 }
 
-// The callbacks go first: a report already posted finds the window gone through its guarded
-// pointer, and no new one can be posted for it.
+// The reports go first: their fanout clears the engine's callbacks, so a report already
+// posted reaches no callback, and the reports it gathered go with it.
 ConfigWindow::~ConfigWindow() {
-    clearEngineCallbacks();
+    reports_.reset();
     delete webView_.data();
+}
+
+QColor ConfigWindow::pageBackground() {
+    return QColor(0x0e, 0x0f, 0x11);
 }
 
 void ConfigWindow::showAndBringToFront() {
@@ -76,27 +86,12 @@ void ConfigWindow::moveEvent(QMoveEvent* event) {
 }
 
 void ConfigWindow::installEngineCallbacks() {
-    QPointer<ConfigWindow> self(this);
-    engine_.setOnDeviceChange([self] {
-        if (self) self->sendReport(deviceChangeEvent());
-    });
-    engine_.setOnMidiLearn([self](int note) {
-        if (self) self->sendReport(midiLearnEvent(note));
-    });
-    engine_.setOnMidiTrace([self](const std::string& type, int channel, int number, int value,
-                                  const std::string& deviceAndTime) {
-        if (self) self->sendReport(midiTraceEvent(type, channel, number, value, deviceAndTime));
-    });
-    engine_.setOnPadActivity([self](int controllerIndex, int padIndex) {
-        if (self) self->sendReport(padActivityEvent(controllerIndex, padIndex));
-    });
+    reports_ = std::make_unique<ReportFanout>(engine_);
+    reports_->addListener([this](const PageEventBatch& batch) { deliverReports(batch); });
 }
 
-void ConfigWindow::clearEngineCallbacks() {
-    engine_.setOnDeviceChange(nullptr);
-    engine_.setOnMidiLearn(nullptr);
-    engine_.setOnMidiTrace(nullptr);
-    engine_.setOnPadActivity(nullptr);
+void ConfigWindow::deliverReports(const PageEventBatch& batch) {
+    if (webView_) webView_->emitBatchIfVisible(batch);
 }
 
 void ConfigWindow::sendReport(const PageEvent& event) {

@@ -1,14 +1,18 @@
 #pragma once
 
+#include <QColor>
 #include <QPointer>
 #include <QRect>
 #include <QVector>
 #include <QWidget>
+#include <memory>
 #include <string>
 
 namespace padchorus {
 
 class MidiEngine;
+class PageEventBatch;
+class ReportFanout;
 struct PageEvent;
 
 // The one configuration window: the editor page in a web view, connected to the engine.
@@ -31,6 +35,10 @@ public:
         QRect checkBounds(const QRect& proposed) const;
     };
 
+    // The page's own background: what the window shows until the page has painted, so it
+    // never flashes white.
+    static QColor pageBackground();
+
     explicit ConfigWindow(MidiEngine& engine);
     ~ConfigWindow() override;
 
@@ -43,6 +51,9 @@ public:
     // report), the way it is told of a refused save; dropped while the page is not shown.
     void showSaveFailure(const std::string& error);
     WebView* webView() const;
+    // The engine's reports, gathered once a frame, for the page; dropped while it is not shown.
+    // The window's own fanout calls it, or the program's shared one while a remote editor runs.
+    void deliverReports(const PageEventBatch& batch);
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -51,7 +62,6 @@ protected:
 
 private:
     void installEngineCallbacks();
-    void clearEngineCallbacks();
     void sendReport(const PageEvent& event);
     void updateTitle();
     void centreOnScreen();
@@ -60,6 +70,7 @@ private:
     MidiEngine& engine_;
     std::string presetName_;
     ScreenConstrainer constrainer_;
+    std::unique_ptr<ReportFanout> reports_;
 };
 
 }  // namespace padchorus

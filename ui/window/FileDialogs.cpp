@@ -26,9 +26,11 @@ void showExportDialog(QObject* context, const ExportRequest& request) {
         makeDialog(QString::fromStdString(request.title), QFileDialog::AcceptSave);
     dialog->setOption(QFileDialog::DontConfirmOverwrite);
     dialog->selectFile(QString::fromStdString(request.proposedFileName));
-    const std::string text = request.text;
     QObject::connect(dialog, &QFileDialog::fileSelected, context,
-                     [text](const QString& path) { writeTextFileSafely(path, text); });
+                     [text = request.text, onWritten = request.onWritten](const QString& path) {
+                         const bool written = writeTextFileSafely(path, text);
+                         if (onWritten) onWritten(written);
+                     });
     dialog->open();
 }
 

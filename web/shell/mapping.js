@@ -198,9 +198,9 @@ function applyConfigFromJson(doc) {
     state.transformers = doc.controllers.map((c) => transformerFromDoc(isObject(c) ? c : {}));
     for (const t of state.transformers) if (t.actionCategory === 'NOTE_REMAP') foldConnectionsIntoPads(t);
   }
-  state.savedTransformerIds = state.transformers.map((t) => t.id);
   state.noteMaps = asArray(doc.noteMaps).map((m) => noteMapFromDoc(isObject(m) ? m : {}));
   callPanels('refresh');
+  clearNumberMarks();
   resetUndo();
 }
 

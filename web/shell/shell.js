@@ -34,9 +34,6 @@ const state = {
   /* Until the program has sent its configuration the page holds only its empty
      starting state; saving that would replace the live rig. */
   configReceived: false,
-  /* The transformer ids in the order of the last saved document, so that the
-     on/off switch can change that document alone. */
-  savedTransformerIds: [],
   /* What a save replaced: restored when the program rejects the document. */
   pendingSave: null,
   midiDevices: { inputs: [{ name: 'PadChorus', online: true }], outputs: [{ name: 'PadChorus', online: true }] },
@@ -152,28 +149,28 @@ function clearDirty() {
 }
 
 function sendConfig(doc) {
-  state.pendingSave = { previous: state.lastSavedConfig, previousIds: state.savedTransformerIds };
+  state.pendingSave = { previous: state.lastSavedConfig };
   sendRequest('setConfig', { json: JSON.stringify(doc) });
   state.lastSavedConfig = deepCopy(doc);
-  state.savedTransformerIds = state.transformers.map((t) => t.id);
 }
 
 function saveConfig() {
-  if (!state.configReceived) return;
+  if (!state.configReceived || refuseSaveWhileInvalid()) return false;
   sendConfig(buildConfigJson());
   clearDirty();
   showSaveStatus('');
+  return true;
 }
 
 /* A rejected save leaves the page's edits in place and unsaved. */
 function onSaveResult(payload) {
   if (payload.ok !== false) {
+    if (state.pendingSave) showNotice('Saved.', 'ok');
     state.pendingSave = null;
     return;
   }
   if (state.pendingSave) {
     state.lastSavedConfig = state.pendingSave.previous;
-    state.savedTransformerIds = state.pendingSave.previousIds;
     state.pendingSave = null;
   }
   markDirty();
@@ -221,26 +218,54 @@ function commitFieldBeingTyped() {
   if (document.contains(field)) field.focus();
 }
 
-/* ---- dialogs ---- */
+/* ---- dialogs ----
+   The confirmation holds the focus while it is open: Tab and Shift+Tab go
+   round its two buttons, a click elsewhere cannot move the focus out, and
+   Escape answers Cancel. The focus then goes back where it was. */
 let _confirmHandlers = null;
+let _focusBeforeConfirm = null;
+/* Until the key that opened the dialog is let go, a keyboard click on its
+   buttons is that same key arriving late (or repeating): it answers nothing. */
+let _confirmKeyHeld = false;
 
 function showConfirm(message, onConfirm, onCancel) {
   $('confirmMsg').textContent = message;
   _confirmHandlers = { onConfirm, onCancel };
+  if (!$('confirmOverlay').classList.contains('visible')) _focusBeforeConfirm = document.activeElement;
   $('confirmOverlay').classList.add('visible');
+  _confirmKeyHeld = true;
   $('confirmCancel').focus();
+}
+
+function answerConfirm(event, confirmed) {
+  if (_confirmKeyHeld && event.detail === 0) return;
+  closeConfirm(confirmed);
 }
 
 function closeConfirm(confirmed) {
   const handlers = _confirmHandlers;
   _confirmHandlers = null;
   $('confirmOverlay').classList.remove('visible');
+  const back = _focusBeforeConfirm;
+  _focusBeforeConfirm = null;
+  if (back && document.contains(back) && back !== document.body) back.focus();
   if (!handlers) return;
   if (confirmed) handlers.onConfirm();
   else if (handlers.onCancel) handlers.onCancel();
 }
 
-function showAlert(message) { window.alert(message); }
+function confirmOpen() { return _confirmHandlers !== null; }
+
+function holdFocusInConfirm(event) {
+  if (event.key !== 'Tab') return;
+  event.preventDefault();
+  const next = document.activeElement === $('confirmCancel') ? $('confirmOk') : $('confirmCancel');
+  next.focus();
+}
+
+function keepFocusInConfirm(event) {
+  if (confirmOpen() && !$('confirmOverlay').contains(event.target)) $('confirmCancel').focus();
+}
 
 /* ---- themes ---- */
 function storedTheme() {
@@ -294,10 +319,12 @@ function showTab(name) {
 
 /* ---- keyboard shortcuts ---- */
 function onKeyDown(event) {
-  if (event.key === 'Escape' && _confirmHandlers) {
-    closeConfirm(false);
+  if (confirmOpen()) {
+    if (event.key === 'Escape') closeConfirm(false);
+    else holdFocusInConfirm(event);
     return;
   }
+  if (event.key === 'Escape' && !$('pageNotice').hidden) hideNotice();
   if (onUndoKey(event)) return;
   if (!(event.ctrlKey || event.metaKey) || event.shiftKey || event.altKey) return;
   const key = event.key.toLowerCase();
@@ -325,6 +352,11 @@ function onConfigEvent(payload) {
   }
 }
 
+/* The program says what a request could not do and why; the page passes it on. */
+function onRequestFailed(payload) {
+  if (typeof payload.error === 'string' && payload.error !== '') showNotice(payload.error);
+}
+
 function onDevicesEvent(payload) {
   if (typeof payload.devices !== 'string') return;
   try {
@@ -338,6 +370,7 @@ function onDevicesEvent(payload) {
 function registerPageEvents() {
   onPageEvent('padchorus-config', onConfigEvent);
   onPageEvent('padchorus-save-result', onSaveResult);
+  onPageEvent('padchorus-request-failed', onRequestFailed);
   onPageEvent('padchorus-devices', onDevicesEvent);
   onPageEvent('padchorus-device-change', () => sendRequest('getMidiDevices'));
   onPageEvent('padchorus-midi-learn', onMidiLearnEvent);
@@ -346,99 +379,45 @@ function registerPageEvents() {
   }
 }
 
-/* The engine stores names in 24-byte fields (23 UTF-8 bytes and a zero):
-   maxlength counts characters, so "Größe" and emoji would be cut by the
-   engine mid-character. Fields with maxlength 23 are held to 23 bytes here,
-   cut on a character boundary as the musician types. */
-const NAME_BYTES = 23;
-
-function utf8Bytes(text) { return new TextEncoder().encode(text).length; }
-
-function cutToBytes(text, limit) {
-  let out = '';
-  for (const ch of text) {
-    if (utf8Bytes(out + ch) > limit) break;
-    out += ch;
-  }
-  return out;
-}
-
-function holdNameToBytes(event) {
-  const field = event.target;
-  if (field.tagName !== 'INPUT' || field.getAttribute('maxlength') !== String(NAME_BYTES)) return;
-  if (utf8Bytes(field.value) <= NAME_BYTES) return;
-  field.value = cutToBytes(field.value, NAME_BYTES);
-}
-
-/* A number the engine cannot hold (a note of 200, a channel of 999, -5)
-   would be stored wrapped or cut, so it never reaches the panels: while it
-   is typed nothing is committed, and when the field is left it goes back to
-   the value it had when the musician entered it, with a message. */
-const numberBeforeEdit = new WeakMap();
-
-function isRangedNumber(field) {
-  return field.tagName === 'INPUT' && field.type === 'number' && (field.min !== '' || field.max !== '');
-}
-
-function outOfRange(field) {
-  return field.value !== '' && (field.validity.rangeUnderflow || field.validity.rangeOverflow);
-}
-
-/* A value loaded from the configuration may itself lie outside the field's
-   range (a strum delay of 0 where the field starts at 1); it is remembered
-   all the same, so refusing a typed number gives it back unchanged. */
-function rememberNumber(event) {
-  const field = event.target;
-  if (isRangedNumber(field)) numberBeforeEdit.set(field, field.value);
-}
-
-/* Set while a refused field is given its old value back: that value is let
-   through to the panels even when it is itself out of range. */
-let restoringNumber = false;
-
-function refuseOutOfRangeNumber(event) {
-  const field = event.target;
-  if (restoringNumber || !isRangedNumber(field) || !outOfRange(field)) return;
-  event.stopImmediatePropagation();
-  if (event.type !== 'change') return;
-  const refused = field.value;
-  const previous = numberBeforeEdit.has(field) ? numberBeforeEdit.get(field) : '';
-  field.value = previous;
-  showNotice(refused + ' is outside ' + field.min + '\u2013' + field.max + ' and was not accepted' +
-    (previous === '' ? '.' : '; the value stays ' + previous + '.'));
-  restoringNumber = true;
-  try {
-    field.dispatchEvent(new Event('input', { bubbles: true }));
-    field.dispatchEvent(new Event('change', { bubbles: true }));
-  } finally {
-    restoringNumber = false;
-  }
-}
-
+/* The page's own messages: a line at the top that never takes the focus or
+   waits for a key, so no key held or repeated can bring it back or lock the
+   page. A failure stays longer than a confirmation. */
 let noticeTimer = null;
 
-function showNotice(text) {
+function showNotice(text, kind) {
   const notice = $('pageNotice');
+  const ok = kind === 'ok';
   notice.textContent = text;
+  notice.classList.toggle('ok', ok);
+  notice.setAttribute('role', ok ? 'status' : 'alert');
   notice.hidden = false;
   clearTimeout(noticeTimer);
-  noticeTimer = setTimeout(() => { notice.hidden = true; }, 8000);
+  noticeTimer = setTimeout(hideNotice, ok ? 4000 : 12000);
+}
+
+function hideNotice() {
+  clearTimeout(noticeTimer);
+  $('pageNotice').hidden = true;
 }
 
 function wireShell() {
-  document.addEventListener('input', holdNameToBytes, true);
-  document.addEventListener('focusin', rememberNumber, true);
-  document.addEventListener('input', refuseOutOfRangeNumber, true);
-  document.addEventListener('change', refuseOutOfRangeNumber, true);
+  wireFieldGuards();
+  wireUndoButtons();
   $('themeBtn').addEventListener('click', cycleTheme);
   $('importBtn').addEventListener('click', importConfig);
   $('exportBtn').addEventListener('click', exportConfig);
   $('saveBtn').addEventListener('click', saveConfig);
   $('discardBtn').addEventListener('click', discardChanges);
-  $('confirmOk').addEventListener('click', () => closeConfirm(true));
-  $('confirmCancel').addEventListener('click', () => closeConfirm(false));
+  $('confirmOk').addEventListener('click', (event) => answerConfirm(event, true));
+  $('confirmCancel').addEventListener('click', (event) => answerConfirm(event, false));
+  document.addEventListener('keyup', () => { _confirmKeyHeld = false; });
+  document.addEventListener('mousedown', () => { _confirmKeyHeld = false; }, true);
   for (const tab of document.querySelectorAll('.tab')) tab.addEventListener('click', () => showTab(tab.dataset.tab));
   document.addEventListener('keydown', onKeyDown);
+  document.addEventListener('focusin', keepFocusInConfirm);
+  $('confirmOverlay').addEventListener('mousedown', (event) => {
+    if (!event.target.closest('button')) event.preventDefault();
+  });
 }
 
 function onDocumentLoaded() {

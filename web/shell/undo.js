@@ -18,6 +18,28 @@ function resetUndo() {
   undoHistory.past = [];
   undoHistory.future = [];
   undoHistory.current = editingSnapshot();
+  showUndoSteps();
+}
+
+/* The buttons say how many steps each way there are; a button with none is off. */
+function showUndoSteps() {
+  const steps = [[$('undoBtn'), '\u21B6 Undo', undoHistory.past.length], [$('redoBtn'), '\u21B7 Redo', undoHistory.future.length]];
+  for (const [button, label, count] of steps) {
+    if (!button) continue;
+    button.textContent = count ? label + ' (' + count + ')' : label;
+    button.disabled = count === 0;
+  }
+}
+
+function wireUndoButtons() {
+  $('undoBtn').addEventListener('click', () => {
+    undoEdit();
+    if ($('undoBtn').disabled) $('redoBtn').focus();
+  });
+  $('redoBtn').addEventListener('click', () => {
+    redoEdit();
+    if ($('redoBtn').disabled) $('undoBtn').focus();
+  });
 }
 
 function recordEdit() {
@@ -26,6 +48,7 @@ function recordEdit() {
   if (undoHistory.past.length > UNDO_DEPTH) undoHistory.past.shift();
   undoHistory.future = [];
   undoHistory.current = editingSnapshot();
+  showUndoSteps();
 }
 
 function restoreSnapshot(snapshot) {
@@ -37,10 +60,12 @@ function restoreSnapshot(snapshot) {
   state.looperDoubleTaps = copy.looperDoubleTaps;
   for (const [name, value] of copy.form) setField(name, value);
   callPanels('refresh');
+  clearNumberMarks();
   if (copy.dirty) markDirty();
   else clearDirty();
   undoHistory.current = snapshot;
   undoHistory.restoring = false;
+  showUndoSteps();
 }
 
 function undoEdit() {

@@ -282,9 +282,27 @@ void FeaturePerformance::padTestsAndPanics(const Config& config, uint32_t length
                                              static_cast<uint8_t>(r.between(0, pads - 1))});
     }
     if (r.chance(30)) actions_.push_back({r.gridTime(lengthMs), PerformanceAction::Panic});
+    configurationSaves(lengthMs);
     std::stable_sort(
         actions_.begin(), actions_.end(),
         [](const PerformanceAction& a, const PerformanceAction& b) { return a.time < b.time; });
+}
+
+// Saves while the music plays: now and then one, sometimes a burst of twenty a second, each
+// of the same document or of one that plays differently.
+void FeaturePerformance::configurationSaves(uint32_t lengthMs) {
+    RandomPerformance& r = random_;
+    auto save = [&](uint32_t time) {
+        PerformanceAction action{time, PerformanceAction::Save};
+        action.saveChange = static_cast<uint8_t>(r.between(0, PerformanceAction::kSaveChanges - 1));
+        action.saveValue = static_cast<uint8_t>(r.between(0, 255));
+        actions_.push_back(action);
+    };
+    const int single = r.between(0, static_cast<int>(lengthMs / 3000));
+    for (int i = 0; i < single; ++i) save(r.gridTime(lengthMs));
+    if (!r.chance(25)) return;
+    const uint32_t start = r.gridTime(lengthMs);
+    for (uint32_t time = start; time < start + 1000 && time < lengthMs; time += 50) save(time);
 }
 
 }  // namespace padchorus::test

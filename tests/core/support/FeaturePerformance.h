@@ -14,7 +14,7 @@ namespace padchorus::test {
 // the chord channel, debounce, transpose keys, chord passthrough and a mirror, chord
 // expansion by control change and by chord-type pads, root detection, pad, remap and CC strum
 // controllers with zones, a CC router and a converter, the looper with every control and double
-// taps, pad tests and panics. Every key, pad and pedal is released before the performance's
+// taps, pad tests, panics and saves. Every key, pad and pedal is released before the performance's
 // ending (see Performance); the same seed gives the same configuration and performance.
 class FeaturePerformance {
 public:
@@ -44,6 +44,7 @@ private:
     void controlChanges(uint32_t lengthMs);
     void looperPresses(uint32_t lengthMs);
     void padTestsAndPanics(const Config& config, uint32_t lengthMs);
+    void configurationSaves(uint32_t lengthMs);
     void press(uint32_t time, const LooperControl& control);
 
     RandomPerformance random_;

@@ -216,15 +216,42 @@ void deliver(EngineState& engine, const PerformanceEvent& event) {
     engine.dispatchMessage(bytes, sizeof bytes, event.device);
 }
 
-void act(EngineState& engine, const PerformanceAction& action) {
+void act(EngineState& engine, const Config& config, const PerformanceAction& action) {
     if (action.kind == PerformanceAction::Panic) {
         engine.core.panic();
+    } else if (action.kind == PerformanceAction::Save) {
+        auto next = std::make_unique<Config>(config);
+        applySave(*next, action);
+        engine.changeConfiguration(*next);
     } else {
         engine.core.triggerPad(action.controllerIndex, action.padIndex, 100);
     }
 }
 
 }  // namespace
+
+void applySave(Config& config, const PerformanceAction& save) {
+    const uint8_t value = save.saveValue;
+    switch (save.saveChange) {
+        case PerformanceAction::StrumDelay:
+            config.strumDelayMs = value % 120u;
+            break;
+        case PerformanceAction::OutputChannel:
+            if (config.controllerCount > 0) {
+                config.controllers[value % config.controllerCount].outputChannel =
+                    static_cast<uint8_t>(1 + value / 8 % 16);
+            }
+            break;
+        case PerformanceAction::PassthroughChannel:
+            config.chordPassthroughChannel = static_cast<uint8_t>(1 + value % 16);
+            break;
+        case PerformanceAction::NoteDuration:
+            config.noteDurationMs = 20u + value * 4u;
+            break;
+        default:
+            break;
+    }
+}
 
 std::vector<PerformanceEvent> Performance::eventsWithEnding() const {
     std::vector<PerformanceEvent> all = events;
@@ -264,7 +291,7 @@ PerformanceOutcome playPerformance(const Performance& performance) {
     RecordingMidi midi;
     midi.now = 0;
     engine->config = performance.config;
-    std::srand(performance.randomSeed);
+    engine->core.seedRandom(performance.randomSeed);
     engine->applyConfiguration(midi);
     const std::vector<PerformanceEvent> events = performance.eventsWithEnding();
     const std::vector<PerformanceAction> actions = performance.actionsWithEnding();
@@ -279,7 +306,7 @@ PerformanceOutcome playPerformance(const Performance& performance) {
             watch.delivered(events[nextEvent], *engine);
         }
         for (; nextAction < actions.size() && actions[nextAction].time <= t; ++nextAction) {
-            act(*engine, actions[nextAction]);
+            act(*engine, performance.config, actions[nextAction]);
             watch.acted(actions[nextAction], midi.sent.size());
         }
         engine->tick();

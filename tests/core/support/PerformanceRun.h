@@ -10,14 +10,29 @@
 
 namespace padchorus::test {
 
-// Something the player does outside MIDI input: the editor's pad test or the tray's panic.
+// Something the player does outside MIDI input: the editor's pad test, the tray's panic, or
+// a configuration saved from the editor while the music plays.
 struct PerformanceAction {
-    enum Kind { PadTest, Panic };
+    enum Kind { PadTest, Panic, Save };
+    // What a saved document changes, against the performance's own configuration.
+    enum SaveChange : uint8_t {
+        SameDocument,
+        StrumDelay,
+        OutputChannel,
+        PassthroughChannel,
+        NoteDuration,
+        kSaveChanges
+    };
     uint32_t time;
     Kind kind;
     uint8_t controllerIndex = 0;
     uint8_t padIndex = 0;
+    uint8_t saveChange = SameDocument;
+    uint8_t saveValue = 0;
 };
+
+// The configuration a Save action sends: the performance's own with the action's change.
+void applySave(Config& config, const PerformanceAction& save);
 
 // One whole performance: the configuration, the input in time order, the editor's and tray's
 // actions, and when the ending starts. The ending is worked out from the rest, so that a

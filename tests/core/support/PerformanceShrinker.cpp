@@ -280,6 +280,9 @@ std::string describePerformance(const Performance& performance) {
             text << action.time;
             if (action.kind == PerformanceAction::Panic) {
                 text << " panic\n";
+            } else if (action.kind == PerformanceAction::Save) {
+                text << " save: change " << int(action.saveChange) << " value "
+                     << int(action.saveValue) << "\n";
             } else {
                 text << " pad " << int(action.controllerIndex) << " " << int(action.padIndex)
                      << "\n";

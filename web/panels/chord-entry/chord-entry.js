@@ -128,6 +128,7 @@ function chordEntryBody() {
 function renderChordEntry() {
   const card = $('chordEntryCard');
   const focused = document.activeElement && card.contains(document.activeElement) ? document.activeElement.dataset.field : null;
+  const headFocused = document.activeElement && document.activeElement.classList.contains('ce-head');
   card.className = 'card ce-card' + (state.chordEntryExpanded ? ' open' : '');
   card.innerHTML =
     '<div class="ce-head" role="button" tabindex="0" aria-expanded="' + state.chordEntryExpanded + '">' +
@@ -138,6 +139,7 @@ function renderChordEntry() {
     (state.chordEntryExpanded ? chordEntryBody() : '');
   const again = focused ? card.querySelector('[data-field="' + focused + '"]') : null;
   if (again) again.focus();
+  if (headFocused) card.querySelector('.ce-head').focus();
 }
 
 function toggleChordEntry() {

@@ -2,6 +2,9 @@ const MAP_ROLES = ['input', 'output', 'both'];
 /* The configuration holds 16 note maps of 128 entries each. */
 const MAX_NOTE_MAPS = 16;
 const MAX_MAP_ENTRIES = 128;
+/* The engine's fixed text fields: 31 bytes for a map's name, 23 for a label. */
+const MAP_NAME_BYTES = 31;
+const MAP_LABEL_BYTES = 23;
 let _mapDrag = null;
 
 function selectedMap() { return state.selectedMapName === null || state.selectedMapName === undefined ? null : findMap(state.selectedMapName); }
@@ -16,8 +19,9 @@ function renderMapList() {
   for (const map of allMaps()) {
     const selected = !highlighted && map.name === state.selectedMapName;
     if (selected) highlighted = true;
-    html += '<div class="map-line' + (selected ? ' selected' : '') + '" data-map="' + escHtml(map.name) + '">' +
-      '<span class="map-dot' + (map.builtin ? ' builtin' : '') + '"></span><span class="map-name">' + escHtml(map.name) + '</span></div>';
+    html += '<button type="button" class="map-line' + (selected ? ' selected' : '') + '" aria-pressed="' + selected + '" data-map="' +
+      escHtml(map.name) + '" title="' + escHtml(map.name) + (map.builtin ? ' (built-in)' : '') + '">' +
+      '<span class="map-dot' + (map.builtin ? ' builtin' : '') + '"></span><span class="map-name">' + escHtml(map.name) + '</span></button>';
   }
   $('mapList').innerHTML = html;
 }
@@ -42,7 +46,7 @@ function userMapEditor(map) {
   map.entries.forEach((entry, i) => {
     rows += '<tr class="map-row" draggable="true" data-idx="' + i + '">' +
       '<td class="map-handle" title="Drag to reorder" role="button" tabindex="0" aria-label="Move row ' + (i + 1) + ': arrow up or down">☰</td>' +
-      '<td><input type="text" class="map-label" data-idx="' + i + '" placeholder="(label)" value="' + escHtml(entry.label) + '"></td>' +
+      '<td><input type="text" class="map-label" data-max-bytes="' + MAP_LABEL_BYTES + '" data-idx="' + i + '" placeholder="(label)" value="' + escHtml(entry.label) + '"></td>' +
       '<td class="map-note-cell"><input type="number" class="map-note" data-idx="' + i + '" min="0" max="127" value="' + escHtml(entry.note) + '">' +
       ' <span class="note-name">' + escHtml(noteName(entry.note)) + '</span></td>' +
       '<td><button class="btn btn-ghost btn-sm map-del-row" data-idx="' + i + '" type="button" title="Remove row">✕</button></td>' +
@@ -50,7 +54,7 @@ function userMapEditor(map) {
       '" data-learn-label="Learn">Learn</button></td></tr>';
   });
   return '<div class="map-head">' +
-    '<input type="text" class="map-name-input" id="mapNameInput" value="' + escHtml(map.name) + '" aria-label="Map name">' +
+    '<input type="text" class="map-name-input" id="mapNameInput" data-max-bytes="' + MAP_NAME_BYTES + '" value="' + escHtml(map.name) + '" aria-label="Map name">' +
     '<select id="mapRoleSelect" aria-label="Role">' +
     MAP_ROLES.map((r) => '<option value="' + r + '"' + (r === role ? ' selected' : '') + '>' + r.toUpperCase() + '</option>').join('') +
     '</select><span class="map-head-gap"></span>' +
@@ -310,16 +314,33 @@ function importedEntry(raw) {
   };
 }
 
+/* Names and labels longer than the engine stores are cut here, where the
+   musician is told, rather than by the program's reader without a word. */
+function cutImportedTexts(name, entries) {
+  const cutName = cutToBytes(name, MAP_NAME_BYTES);
+  let labelsCut = 0;
+  for (const entry of entries) {
+    const label = cutToBytes(entry.label, MAP_LABEL_BYTES);
+    if (label !== entry.label) labelsCut++;
+    entry.label = label;
+  }
+  const said = [];
+  if (cutName !== name) said.push('the name to ' + MAP_NAME_BYTES + ' bytes');
+  if (labelsCut) said.push(labelsCut + ' label' + (labelsCut > 1 ? 's' : '') + ' to ' + MAP_LABEL_BYTES + ' bytes');
+  return { name: cutName, said: said.length ? 'The imported map was shortened: ' + said.join(' and ') + '.' : '' };
+}
+
 function onMapImported(payload) {
   let doc = null;
   try { doc = JSON.parse(payload.json); } catch (e) { doc = null; }
   if (!doc || typeof doc !== 'object' || typeof doc.name !== 'string' || doc.name === '' || !Array.isArray(doc.entries)) {
-    showAlert('Invalid map file.');
+    showNotice('Not imported: the file is not a note map (it needs a "name" and a list of "entries").');
     return;
   }
   if (refuseFullMapList()) return;
-  const name = allMaps().some((m) => m.name === doc.name) ? doc.name + ' (imported)' : doc.name;
   const entries = doc.entries.map(importedEntry);
+  const cut = cutImportedTexts(doc.name, entries);
+  const name = allMaps().some((m) => m.name === cut.name) ? cutToBytes(cut.name + ' (imported)', MAP_NAME_BYTES) : cut.name;
   state.noteMaps.push({
     name,
     builtin: false,
@@ -330,7 +351,9 @@ function onMapImported(payload) {
   afterMapListChange();
   if (entries.length > MAX_MAP_ENTRIES) {
     showNotice('A note map holds at most ' + MAX_MAP_ENTRIES + ' entries; not imported: ' +
-      entries.slice(MAX_MAP_ENTRIES).map(entryText).join(', ') + '.');
+      entries.slice(MAX_MAP_ENTRIES).map(entryText).join(', ') + '.' + (cut.said ? ' ' + cut.said : ''));
+  } else if (cut.said) {
+    showNotice(cut.said);
   }
 }
 
@@ -340,6 +363,8 @@ function wireMapsPanel() {
     if (!line) return;
     state.selectedMapName = line.dataset.map;
     renderMapsPanel();
+    const again = Array.from($('mapList').querySelectorAll('.map-line')).find((b) => b.dataset.map === line.dataset.map);
+    if (again) again.focus();
   });
   $('newMapBtn').addEventListener('click', newMap);
   $('copyMapBtn').addEventListener('click', copySelectedMap);

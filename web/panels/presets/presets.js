@@ -1,6 +1,8 @@
 let _descEditCancelled = false;
 let _descEditName = null;
 let _presetFormOpen = false;
+/* A preset is a file named after it: what the file name leaves room for. */
+const PRESET_NAME_BYTES = 120;
 
 function presetDate(savedAt) {
   const seconds = Number(savedAt);
@@ -33,15 +35,19 @@ function presetDescriptionHtml(p) {
       escHtml(p.description) + '"><button class="btn btn-sm pr-keep-focus" data-act="desc-ok" type="button">OK</button>' +
       '<button class="btn btn-sm btn-ghost pr-keep-focus" data-act="desc-cancel" type="button">✕</button></div>';
   }
-  return p.description
-    ? '<div class="pr-desc" data-act="desc">' + escHtml(p.description) + '</div>'
-    : '<div class="pr-desc pr-desc-empty" data-act="desc">Add description…</div>';
+  /* The name read out starts with the visible text, as speech control expects. */
+  const visible = p.description || 'Add description…';
+  const label = visible + ' (description of ' + p.name + ', press to edit)';
+  return '<button type="button" class="pr-desc' + (p.description ? '' : ' pr-desc-empty') + '" data-act="desc" aria-label="' +
+    escHtml(label) + '">' + escHtml(visible) + '</button>';
 }
 
 function presetCardHtml(p, i) {
   const date = presetDate(p.savedAt);
-  return '<div class="pr-item' + (p.name === state.selectedPreset ? ' selected' : '') + '" data-idx="' + i + '">' +
-    '<div class="pr-line"><span class="pr-name">' + escHtml(p.name) + '</span>' +
+  const selected = p.name === state.selectedPreset;
+  return '<div class="pr-item' + (selected ? ' selected' : '') + '" data-idx="' + i + '">' +
+    '<div class="pr-line"><button type="button" class="pr-name" data-act="select" aria-pressed="' + selected + '" title="Select ' +
+    escHtml(p.name) + '">' + escHtml(p.name) + '</button>' +
     (date ? '<span class="pr-date">' + escHtml(date) + '</span>' : '') + '<span class="pr-gap"></span>' +
     '<button class="btn btn-sm" data-act="load" type="button">▶ Load</button>' +
     '<button class="btn btn-sm" data-act="overwrite" type="button">↺ Overwrite</button>' +
@@ -51,7 +57,7 @@ function presetCardHtml(p, i) {
 
 function presetFooterHtml() {
   if (!_presetFormOpen) return '<button class="btn btn-primary" data-act="new" type="button">+ Save as new…</button>';
-  return '<div class="pr-form"><div class="pr-form-line"><input type="text" id="presetNameInput" placeholder="Preset name">' +
+  return '<div class="pr-form"><div class="pr-form-line"><input type="text" id="presetNameInput" data-max-bytes="' + PRESET_NAME_BYTES + '" placeholder="Preset name">' +
     '<button class="btn btn-primary btn-sm" data-act="form-ok" type="button">OK</button>' +
     '<button class="btn btn-ghost btn-sm" data-act="form-cancel" type="button">✕</button></div>' +
     '<input type="text" id="presetNewDescInput" maxlength="120" placeholder="Description (optional)"></div>';
@@ -93,21 +99,40 @@ function renderPresets() {
   renderPresetFooter();
 }
 
-/* A preset snapshots what the user sees, so the page state goes to the
-   engine right before the engine stores it. */
+/* A preset snapshots what the user sees: the page's document travels with
+   the request and is stored as the preset alone; the live configuration and
+   the unsaved edits stay as they are. */
 function savePresetNow(name, description) {
-  if (!state.configReceived) return;
-  saveConfig();
-  sendRequest('savePreset', { name, description });
+  if (!state.configReceived || refuseSaveWhileInvalid()) return;
+  sendRequest('savePreset', { name, description, json: JSON.stringify(buildConfigJson()) });
+}
+
+/* Why a name cannot be a preset file, or '' when it can. */
+function presetNameProblem(name) {
+  if (name === '.' || name === '..') return '"." and ".." cannot be preset names.';
+  if (name.indexOf('/') >= 0) return 'A preset name cannot hold "/".';
+  return '';
 }
 
 function confirmNewPreset() {
   const name = $('presetNameInput').value.trim();
-  if (name === '') return;
+  if (name === '') {
+    showNotice('Type a name for the preset first.');
+    return;
+  }
+  const problem = presetNameProblem(name);
+  if (problem) {
+    showNotice(problem);
+    return;
+  }
   const description = $('presetNewDescInput').value.trim();
-  _presetFormOpen = false;
-  renderPresetFooter();
-  savePresetNow(name, description);
+  const save = () => {
+    _presetFormOpen = false;
+    renderPresetFooter();
+    savePresetNow(name, description);
+  };
+  if (state.presets.some((p) => p.name === name)) showConfirm('A preset named "' + name + '" exists. Overwrite it with the current settings?', save);
+  else save();
 }
 
 function commitDescription() {
@@ -153,6 +178,15 @@ function onPresetAction(act, preset) {
   }
 }
 
+/* The name is the row's own control, so the keyboard selects a preset as the mouse does. */
+function selectPreset(preset, index) {
+  if (_descEditName !== null || state.selectedPreset === preset.name) return;
+  state.selectedPreset = preset.name;
+  renderPresetList();
+  const again = $('presetList').querySelector('.pr-item[data-idx="' + index + '"] .pr-name');
+  if (again) again.focus();
+}
+
 function wirePresetsPanel() {
   $('presetList').addEventListener('click', (event) => {
     const item = event.target.closest('.pr-item');
@@ -160,11 +194,8 @@ function wirePresetsPanel() {
     const preset = state.presets[Number(item.dataset.idx)];
     if (!preset) return;
     const actor = event.target.closest('[data-act]');
-    if (actor) onPresetAction(actor.dataset.act, preset);
-    else if (_descEditName === null && state.selectedPreset !== preset.name) {
-      state.selectedPreset = preset.name;
-      renderPresetList();
-    }
+    if (actor && actor.dataset.act !== 'select') onPresetAction(actor.dataset.act, preset);
+    else selectPreset(preset, item.dataset.idx);
   });
   /* The edit buttons keep the focus in the input, so pressing them does not
      first commit through the input's blur. */

@@ -76,7 +76,7 @@ function globalRoutingRows() {
   const root = devicePicker('outputs', gv('rootDetectDevice'), globalAttrs('rootDetectDevice'));
   return '<tr class="rt-row"><td class="rt-name"><span class="rt-title">Chord Entry</span></td>' +
     routingCell(chordIn, routingChannel(gi('chordChannel', 1), globalAttrs('chordChannel'))) + RT_EMPTY + '</tr>' +
-    '<tr class="rt-row rt-sub"><td class="rt-name">↳ chord PT</td>' + RT_EMPTY +
+    '<tr class="rt-row rt-sub"><td class="rt-name" title="Chord passthrough: the chord you hold, sent on unchanged">↳ chord PT</td>' + RT_EMPTY +
     routingCell(pt, routingChannel(gi('chordPassthroughChannel', 6), globalAttrs('chordPassthroughChannel')),
       gb('chordPassthroughEnabled') ? '' : ' rt-cell-faded') + '</tr>' +
     '<tr class="rt-row rt-sub"><td class="rt-name">↳ root detect</td>' + RT_EMPTY +

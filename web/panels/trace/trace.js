@@ -8,6 +8,7 @@ let _traceFilterPressure = false;
 let _traceFilterChannel = 0;
 let _traceDevices = new Set();
 let _traceAllRows = [];
+let _traceShown = [];
 let _traceColumnsReady = false;
 
 function traceDeviceFilter() {
@@ -25,38 +26,16 @@ function tracePasses(record) {
   return _traceFilterChannel === 0 || record.channel === _traceFilterChannel;
 }
 
-function traceRow(record) {
-  const tr = document.createElement('tr');
-  for (const value of [record.time, record.device, record.channel, record.type, record.number, record.value]) {
-    const td = document.createElement('td');
-    td.textContent = String(value);
-    td.title = td.textContent;
-    tr.appendChild(td);
-  }
-  tr.className = 'tr-' + record.type.replace(/\s+/g, '-').toLowerCase();
-  return tr;
-}
-
 function showTraceEmpty(show) { $('traceEmpty').hidden = !show; }
 
-function scrollTraceToBottom() {
-  const view = $('traceScroll');
-  view.scrollTop = view.scrollHeight;
-}
-
+/* The last TRACE_SHOW records that pass the filter, oldest first: the table's rows. */
 function rebuildTraceTable() {
   const shown = [];
   for (let i = _traceAllRows.length - 1; i >= 0 && shown.length < TRACE_SHOW; i--) {
     if (tracePasses(_traceAllRows[i])) shown.push(_traceAllRows[i]);
   }
-  shown.reverse();
-  const body = $('traceBody');
-  body.textContent = '';
-  const fragment = document.createDocumentFragment();
-  for (const record of shown) fragment.appendChild(traceRow(record));
-  body.appendChild(fragment);
-  showTraceEmpty(shown.length === 0);
-  scrollTraceToBottom();
+  _traceShown = shown.reverse();
+  drawTrace('bottom');
 }
 
 function addTraceDevice(name) {
@@ -92,43 +71,19 @@ function onMidiTrace(payload) {
   const record = traceRecord(payload);
   addTraceDevice(record.device);
   _traceAllRows.push(record);
-  while (_traceAllRows.length > TRACE_KEEP) _traceAllRows.shift();
+  if (_traceAllRows.length > TRACE_KEEP) _traceAllRows.shift();
   if (_tracePaused || !tracePasses(record)) return;
-  traceBatchRows().appendChild(traceRow(record));
+  _traceShown.push(record);
+  if (_traceShown.length > TRACE_SHOW) _traceShown.shift();
+  askTraceDraw();
 }
 
-/* Records arrive in batches of hundreds. The batch's rows are gathered and go into the table
-   together once the batch has been handled, so the table is changed and measured once per
-   batch rather than once per record; whether the musician is following the newest records is
-   read before the batch changes anything. */
-let _traceBatch = null;
-
-function traceBatchRows() {
-  if (_traceBatch) return _traceBatch.rows;
-  const view = $('traceScroll');
-  _traceBatch = {
-    rows: document.createDocumentFragment(),
-    following: view.scrollHeight - view.scrollTop - view.clientHeight < 60
-  };
-  queueMicrotask(showTraceBatch);
-  return _traceBatch.rows;
-}
-
-function showTraceBatch() {
-  const batch = _traceBatch;
-  _traceBatch = null;
-  const body = $('traceBody');
-  body.appendChild(batch.rows);
-  const surplus = body.rows.length - TRACE_SHOW;
-  for (let i = 0; i < surplus; i++) body.deleteRow(0);
-  showTraceEmpty(false);
-  if (batch.following) scrollTraceToBottom();
-}
-
+/* The empty table's hint names the button as it reads now. */
 function showTracePauseState() {
   const btn = $('tracePauseBtn');
   btn.textContent = _tracePaused ? 'Resume' : 'Pause';
   btn.classList.toggle('btn-primary', _tracePaused);
+  $('traceEmptyAction').textContent = _tracePaused ? 'press Resume, then play a note' : 'play a note on it';
 }
 
 function clearTrace() {
@@ -141,8 +96,8 @@ function clearTrace() {
     addTraceDevice(kept);
     select.selectedIndex = 1;
   }
-  $('traceBody').textContent = '';
-  showTraceEmpty(true);
+  _traceShown = [];
+  drawTrace('bottom');
 }
 
 function traceColumns() { return $('traceTable').querySelectorAll('col'); }
@@ -158,6 +113,16 @@ function storedTraceWidths() {
 
 /* Columns start in em so they grow with the theme's font; stored and dragged widths are pixels. */
 function traceColumnWidth(col) { return Math.round(parseFloat(window.getComputedStyle(col).width)) || 0; }
+
+/* The widths are read before the column changes: read after it, the table's old width would
+   be shared out among the other columns and the table would never narrow. */
+function setTraceColumnWidth(col, width) {
+  const cols = Array.from(traceColumns());
+  const widths = cols.map(traceColumnWidth);
+  widths[cols.indexOf(col)] = width;
+  col.style.width = width + 'px';
+  $('traceTable').style.width = widths.reduce((sum, w) => sum + w, 0) + 'px';
+}
 
 function storeTraceWidths() {
   const widths = Array.from(traceColumns()).map(traceColumnWidth);
@@ -182,7 +147,24 @@ function setUpTraceColumns() {
   updateTraceTableWidth();
   $('traceTable').querySelectorAll('.tr-grip').forEach((grip, i) => {
     grip.addEventListener('mousedown', (event) => beginTraceResize(event, cols[i]));
+    grip.addEventListener('keydown', (event) => resizeTraceColumnByKey(event, grip, cols[i]));
+    showTraceGripWidth(grip, cols[i]);
   });
+}
+
+function showTraceGripWidth(grip, col) { grip.setAttribute('aria-valuenow', String(traceColumnWidth(col))); }
+
+/* The grips take the arrow keys as the mouse's drag: 10 px a press, 1 px with Shift. */
+const TRACE_GRIP_KEYS = { ArrowLeft: -1, ArrowRight: 1, ArrowDown: -1, ArrowUp: 1 };
+
+function resizeTraceColumnByKey(event, grip, col) {
+  const direction = TRACE_GRIP_KEYS[event.key];
+  if (!direction || event.ctrlKey || event.metaKey || event.altKey) return;
+  event.preventDefault();
+  const step = event.shiftKey ? 1 : 10;
+  setTraceColumnWidth(col, Math.max(30, traceColumnWidth(col) + direction * step));
+  showTraceGripWidth(grip, col);
+  storeTraceWidths();
 }
 
 function beginTraceResize(event, col) {
@@ -191,14 +173,14 @@ function beginTraceResize(event, col) {
   const startWidth = traceColumnWidth(col);
   document.body.classList.add('tr-resizing');
   const move = (e) => {
-    col.style.width = Math.max(30, Math.round(startWidth + e.clientX - startX)) + 'px';
-    updateTraceTableWidth();
+    setTraceColumnWidth(col, Math.max(30, Math.round(startWidth + e.clientX - startX)));
   };
   const up = () => {
     document.removeEventListener('mousemove', move);
     document.removeEventListener('mouseup', up);
     document.body.classList.remove('tr-resizing');
     storeTraceWidths();
+    showTraceGripWidth(event.target, col);
   };
   document.addEventListener('mousemove', move);
   document.addEventListener('mouseup', up);
@@ -213,6 +195,7 @@ function startTraceView() {
   updateTraceTableWidth();
   if (_tracePaused && _traceAllRows.length === 0) _tracePaused = false;
   showTracePauseState();
+  drawTrace('bottom');
 }
 
 function readTraceFilters() {
@@ -227,16 +210,41 @@ function wireTracePanel() {
   $('traceFilterChannel').innerHTML = '<option value="0" selected>All Channels</option>' + chOptions(0).replace(' selected', '');
   $('traceFilterPanel').addEventListener('change', readTraceFilters);
   $('traceDevice').addEventListener('change', rebuildTraceTable);
-  $('traceFilterBtn').addEventListener('click', () => { $('traceFilterPanel').hidden = !$('traceFilterPanel').hidden; });
+  $('traceFilterBtn').addEventListener('click', () => showTraceFilter($('traceFilterPanel').hidden));
   document.addEventListener('click', (event) => {
     const panel = $('traceFilterPanel');
-    if (!panel.hidden && !panel.contains(event.target) && !$('traceFilterBtn').contains(event.target)) panel.hidden = true;
+    if (!panel.hidden && !panel.contains(event.target) && !$('traceFilterBtn').contains(event.target)) showTraceFilter(false);
   });
+  document.addEventListener('keydown', closeTraceFilterOnEscape);
   $('tracePauseBtn').addEventListener('click', () => {
     _tracePaused = !_tracePaused;
     showTracePauseState();
   });
   $('traceClearBtn').addEventListener('click', clearTrace);
+  wireTraceView();
+}
+
+function showTraceFilter(open) {
+  $('traceFilterPanel').hidden = !open;
+  $('traceFilterBtn').setAttribute('aria-expanded', String(open));
+}
+
+/* Escape closes the filter panel; a focus inside it goes back to its button, so the
+   keyboard stays where the musician was. */
+function closeTraceFilterOnEscape(event) {
+  const panel = $('traceFilterPanel');
+  if (event.key !== 'Escape' || panel.hidden) return;
+  const hadFocus = panel.contains(document.activeElement);
+  showTraceFilter(false);
+  if (hadFocus) $('traceFilterBtn').focus();
+}
+
+// Counts only grow; the line stays once something was lost, so a player who looks later sees it.
+function onMidiLost(counts) {
+  const line = $('traceLost');
+  line.textContent = counts.total + ' MIDI messages lost since start (note queue ' + counts.noteQueue +
+    ', input queue ' + counts.inputQueue + ', output ' + counts.output + '): PadChorus could not keep up with a flood.';
+  line.hidden = !(counts.total > 0);
 }
 
 registerPanel({
@@ -244,5 +252,5 @@ registerPanel({
   build: wireTracePanel,
   shown: startTraceView,
   hidden: () => sendRequest('midiTraceDisable'),
-  events: { 'padchorus-midi-trace': onMidiTrace }
+  events: { 'padchorus-midi-trace': onMidiTrace, 'padchorus-midi-lost': onMidiLost }
 });

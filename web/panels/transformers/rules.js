@@ -128,7 +128,7 @@ function chordShapesHtml(t) {
   if (pads.length) {
     html += '<div class="table-wrap fit"><table class="pad-table compact shape-table"><thead><tr><th>Name</th><th>Note</th><th>Shape</th><th></th></tr></thead><tbody>' +
       pads.map((p, i) => '<tr data-pad="' + i + '"><td class="name-cell"><span class="pad-dot mapped" data-dot="' + i + '"></span>' +
-        '<input type="text" maxlength="23" data-act="pad-text" data-field="name" value="' + escHtml(p.name || 'Pad') + '"></td>' +
+        '<input type="text" data-max-bytes="23" data-act="pad-text" data-field="name" value="' + escHtml(p.name || 'Pad') + '"></td>' +
         '<td class="note-cell"><div class="note-wrap"><input type="number" min="0" max="127" data-act="pad-note" value="' + escHtml(p.note) + '">' +
         '<span class="note-name">' + escHtml(noteName(p.note)) + '</span></div></td>' +
         '<td><select data-act="pad-text" data-field="action">' + optionsHtml(CHORD_SHAPES, p.action) + '</select></td>' +
@@ -138,7 +138,7 @@ function chordShapesHtml(t) {
     html += '<p class="muted">No pads assigned. Load an input map or add pads manually.</p>';
   }
   return html + '<div class="add-row"><span class="add-label">Add pad:</span>' +
-    '<input type="text" maxlength="23" placeholder="Pad name" data-role="add-name">' +
+    '<input type="text" data-max-bytes="23" placeholder="Pad name" data-role="add-name">' +
     '<input type="number" min="0" max="127" placeholder="Note #" data-role="add-note">' +
     '<button class="btn btn-sm" type="button" data-act="shape-add">+ Add</button></div>';
 }
@@ -235,6 +235,5 @@ registerPanel({
     wireTransformerList();
     renderTransformers();
   },
-  refresh: renderTransformers,
-  events: { 'padchorus-pad-activity': onPadActivity }
+  refresh: renderTransformers
 });

@@ -176,7 +176,7 @@ function openCardSoon(id) {
 
 function addTransformer() {
   if (state.transformers.length >= MAX_TRANSFORMERS) {
-    showAlert('Maximum of 10 transformers reached.');
+    showNotice('At most ' + MAX_TRANSFORMERS + ' transformers fit; remove one to make room.');
     return;
   }
   const t = newTransformer();
@@ -188,7 +188,7 @@ function addTransformer() {
 
 function duplicateTransformer(id) {
   if (state.transformers.length >= MAX_TRANSFORMERS) {
-    showAlert('Maximum of 10 transformers reached.');
+    showNotice('At most ' + MAX_TRANSFORMERS + ' transformers fit; remove one to make room.');
     return;
   }
   const at = transformerIndex(id);
@@ -227,9 +227,11 @@ function moveTransformer(dragId, targetId, after) {
    with only this transformer's state changed, and the page's other unsaved
    edits stay unsaved. A transformer that was never saved has nothing to
    switch in the engine yet, so the change waits for the next save. */
+/* Switching a transformer on or off is an edit like any other: it waits for
+   Save and Undo takes it back. */
 function toggleEnabled(id) {
   const t = transformerById(id);
-  if (!t || !state.configReceived) return;
+  if (!t) return;
   t.enabled = t.enabled === false;
   const card = cardElement(id);
   if (card) {
@@ -239,16 +241,7 @@ function toggleEnabled(id) {
     const sw = card.querySelector('.switch');
     sw.title = t.enabled === false ? 'Enable transformer' : 'Disable transformer';
   }
-  const at = state.savedTransformerIds.indexOf(id);
-  const saved = state.lastSavedConfig && Array.isArray(state.lastSavedConfig.controllers) ? deepCopy(state.lastSavedConfig) : null;
-  if (at < 0 || !saved || !isObject(saved.controllers[at])) {
-    markDirty();
-    return;
-  }
-  saved.controllers[at].enabled = t.enabled !== false;
-  const ids = state.savedTransformerIds;
-  sendConfig(saved);
-  state.savedTransformerIds = ids;
+  markDirty();
 }
 
 function updateTransformer(id, field, value) {
@@ -502,7 +495,7 @@ function cardHtml(t, index) {
     '<span class="drag-handle" draggable="true" title="Drag to reorder" role="button" tabindex="0" data-act="move" ' +
     'aria-label="Move ' + escHtml(t.name || 'transformer') + ': arrow up or down">\u2630</span>' +
     '<span class="tcard-pos">' + (index + 1) + '</span>' +
-    '<input class="tcard-name" type="text" maxlength="23" value="' + escHtml(t.name) + '" size="' + nameInputSize(t.name) + '" title="' +
+    '<input class="tcard-name" type="text" data-max-bytes="23" value="' + escHtml(t.name) + '" size="' + nameInputSize(t.name) + '" title="' +
     escHtml(t.name) + '" data-act="name" aria-label="Transformer name">' +
     '<span class="type-badge type-' + escHtml(t.actionCategory) + '">' + escHtml(typeLabel(t.actionCategory)) + '</span>' +
     '<span class="tcard-sub">' + escHtml(subtitle(t)) + '</span>' +
@@ -654,7 +647,7 @@ function padNoteCell(t, i, p, withPlay) {
 
 function padNameCell(i, p, mapped) {
   return '<td class="name-cell"><span class="pad-dot' + (mapped ? ' mapped' : '') + '" data-dot="' + i + '"></span>' +
-    '<input type="text" maxlength="23" data-act="pad-text" data-field="name" value="' + escHtml(p.name) + '"></td>';
+    '<input type="text" data-max-bytes="23" data-act="pad-text" data-field="name" value="' + escHtml(p.name) + '"></td>';
 }
 
 function removePadCell(t) {
@@ -685,20 +678,34 @@ function strummerRowHtml(t, p, i) {
 function strummerTableHtml(t) {
   const rows = asArray(t.pads).map((p, i) => strummerRowHtml(t, p, i)).join('');
   return '<div class="table-wrap"><table class="pad-table"><thead><tr><th>Pad Name</th><th>Note #</th>' +
-    '<th title="What a hit on this pad plays from the chord you hold: one chord note, the whole chord, a strum up or down, or a bass line.">Action</th>' +
-    '<th title="What a Chord Note action plays when the held chord has no note at that position (a two-note chord has no Chord Note 3).">Alternate</th>' +
-    '<th title="Shifts the notes this pad plays up or down by whole octaves.">Octave</th>' +
-    '<th title="0=off. 1-50: % chance to jump +-1 oct. 51-100: always jumps; higher values add +-2 oct range.">Oct Prob%</th>' +
-    '<th title="Minimum velocity to trigger this pad (0 = always fire)">Min Vel</th>' +
-    '<th title="Approach threshold: velocity below this plays note-1 instead. 0 = off. Applies to single-note actions ' +
-    '(Position, Up, Down, Random, Bass Root).">Approach</th><th></th></tr></thead><tbody>' + rows + '</tbody></table></div>' +
-    (asArray(t.pads).length ? '' : '<p class="hint table-empty">No pads yet. Choose an input map or add pads below.</p>');
+    '<th title="What a hit plays from the held chord (see below the table)">Action</th>' +
+    '<th title="Played when the chord has no note at that position">Alternate</th>' +
+    '<th title="Whole octaves up or down (see below the table)">Octave</th>' +
+    '<th title="Chance of a random octave jump; above 50 every hit jumps">Oct Prob%</th>' +
+    '<th title="Softer hits do nothing (0 = every hit plays)">Min Vel</th>' +
+    '<th title="Softer hits play a semitone lower (0 = off)">Approach</th><th></th></tr></thead><tbody>' + rows +
+    '</tbody></table></div>' +
+    (asArray(t.pads).length ? '' : '<p class="hint table-empty">No pads yet. Choose an input map or add pads below.</p>') +
+    padHintHtml();
+}
+
+/* The actions a drummer mixes up differ in where their note comes from, and the octave
+   counts from there. */
+function padHintHtml() {
+  return '<div class="hint pad-hint">' +
+    '<p><b>Chord Note 1–7</b>: a note of the chord you hold, counted from its lowest note (Chord Note 1 is the ' +
+    'lowest held note), in the octave you hold it. <b>Bass: Root</b>: the chord’s root, always in the bass ' +
+    'register E2–D#3, wherever you hold the chord.</p>' +
+    '<p><b>Octave</b> shifts from there: from the held notes for Chord Notes, Play All, Iterator, Random and ' +
+    'Velocity Strum, from the bass register for Bass actions; Upstroke and Downstroke ignore it. ' +
+    '<b>L</b>: learn the pad’s note by hitting it. ' +
+    '<b>P</b>: play the pad now.</p></div>';
 }
 
 function addPadRowHtml(t, withLearn) {
   if (t.controller === 'boppad') return '';
   return '<div class="add-row"><span class="add-label">Add pad:</span>' +
-    '<input type="text" maxlength="23" placeholder="Pad name" data-role="add-name">' +
+    '<input type="text" data-max-bytes="23" placeholder="Pad name" data-role="add-name">' +
     '<input type="number" min="0" max="127" placeholder="Note #" data-role="add-note">' +
     '<button class="btn btn-sm" type="button" data-act="add-pad">+ Add</button>' +
     (withLearn ? '<button class="btn btn-sm" type="button" data-act="add-learn" data-learn-key="add:' + t.id +
@@ -778,15 +785,22 @@ function convertBodyHtml(t) {
 /* ---- pads ---- */
 function addPad(t, card) {
   const name = card.querySelector('[data-role="add-name"]').value.trim();
-  const note = toInt(card.querySelector('[data-role="add-note"]').value, NaN);
-  if (!name || Number.isNaN(note) || note < 0 || note > 127) {
-    showAlert('Enter a pad name and note number.');
+  const noteField = card.querySelector('[data-role="add-note"]');
+  const note = noteField.value.trim() === '' ? NaN : Number(noteField.value);
+  const noteOk = Number.isInteger(note) && note >= 0 && note <= 127;
+  if (!name || !noteOk) {
+    showNotice(addPadProblem(name, noteOk));
     return;
   }
   if (refuseFullPads(t)) return;
   t.pads.push(newPad(name, note));
   markDirty();
   renderTransformers();
+}
+
+function addPadProblem(name, noteOk) {
+  if (!name && !noteOk) return 'Enter a pad name and a note number from 0 to 127, then press + Add.';
+  return name ? 'Enter a note number from 0 to 127 for the new pad.' : 'Enter a name for the new pad.';
 }
 
 function removePad(t, row) {
@@ -836,18 +850,6 @@ function onAddLearned(id, note) {
 
 function playPad(t, row) {
   sendRequest('padTest', { controllerId: transformerIndex(t.id), padIndex: row });
-}
-
-function onPadActivity(payload) {
-  const t = state.transformers[payload.controllerId];
-  const card = t ? cardElement(t.id) : null;
-  if (!card || typeof payload.padIndex !== 'number') return;
-  const dot = card.querySelector('[data-dot="' + payload.padIndex + '"]');
-  if (!dot) return;
-  for (const other of card.querySelectorAll('[data-dot].hit')) if (other !== dot) other.classList.remove('hit');
-  dot.classList.add('hit', 'active');
-  clearTimeout(dot._activeTimer);
-  dot._activeTimer = setTimeout(() => dot.classList.remove('active'), 150);
 }
 
 function setPadField(t, tr, fieldName, value) {

@@ -42,6 +42,29 @@ function duplicateNoteWarning(t) {
   return 'Pad note ' + notes.join(', ') + ' is used by more than one pad: only the first of them plays.';
 }
 
+/* Types whose output carries notes that a cable back into PadChorus would
+   feed into the chord. */
+const NOTE_SENDERS = ['PADCHORUS', 'NOTE_REMAP', 'CC_STRUM', 'CHORD_MIRROR', 'NOTE_CC_CONVERT'];
+
+function feedbackWarning(t) {
+  const chordChannel = gi('chordChannel', 1);
+  if (t.enabled === false || NOTE_SENDERS.indexOf(t.actionCategory) < 0) return null;
+  if (orDefault(t.outputChannel, 3) !== chordChannel) return null;
+  return 'Plays on the chord channel (Ch ' + chordChannel + '): if its output comes back into PadChorus, ' +
+    'its notes join the chord and its note-offs cut the held chord.';
+}
+
+/* Settings outside the transformers that feed the chord channel back. */
+function globalWarnings() {
+  const chordChannel = gi('chordChannel', 1);
+  const found = [];
+  if (gb('chordPassthroughEnabled') && gi('chordPassthroughChannel', 6) === chordChannel) {
+    found.push('Chord passthrough: sends the chord on the chord channel (Ch ' + chordChannel + '): if its output comes back ' +
+      'into PadChorus, every chord is played twice and its note-offs cut the held chord.');
+  }
+  return found;
+}
+
 function offlineWarnings(t) {
   const found = [];
   if (t.actionCategory !== 'CHORD_MIRROR' && offlineDevice('inputs', t.inputDevice)) {
@@ -57,7 +80,8 @@ function offlineWarnings(t) {
 }
 
 function setupWarnings(t) {
-  return [chordChannelWarning(t), sharedInputWarning(t), duplicateNoteWarning(t)].filter(Boolean).concat(offlineWarnings(t));
+  return [chordChannelWarning(t), feedbackWarning(t), sharedInputWarning(t), duplicateNoteWarning(t)].filter(Boolean)
+    .concat(offlineWarnings(t));
 }
 
 function warningsHtml(list) {
@@ -76,7 +100,7 @@ function renderCardWarnings() {
 
 function renderDashboardWarnings() {
   const box = $('overviewWarnings');
-  const items = [];
+  const items = globalWarnings();
   for (const t of state.transformers) {
     for (const text of setupWarnings(t)) items.push(transformerLabel(t) + ': ' + text);
   }
