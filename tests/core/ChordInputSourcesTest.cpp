@@ -114,7 +114,8 @@ TEST_F(ChordSources, APanicStartsNothingAgainAndTheChordStaysWithTheKeys) {
                                              {200, Input::Off, 1, 64},
                                              {300, Input::Off, 1, 60}},
                                             400);
-    EXPECT_EQ(notes, (std::vector<Sent>{on(60, 80, 6, 30)}));
+    // The panic ends the sounding passthrough note with its own note-off.
+    EXPECT_EQ(notes, (std::vector<Sent>{on(60, 80, 6, 30), off(60, 6, 50)}));
     EXPECT_TRUE(engine.chordSet.empty());
 }
 
