@@ -112,13 +112,15 @@ struct ExpectedHit {
 class HitAndPanicWatch {
 public:
     HitAndPanicWatch(const Config& config, uint32_t endTime)
-        : config_(config), chordHeldAt_(endTime + 1, false) {}
+        : config_(&config), chordHeldAt_(endTime + 1, false) {}
 
+    // Saves replace the configuration, so hits are judged by the one the engine plays.
     void delivered(const PerformanceEvent& event, const EngineState& engine) {
+        config_ = &engine.config;
         afterPanic_ = false;
         if (event.channel == kLooperChannel) looperInputs_.push_back(event.time);
-        if (strikesPanicPad(config_, event)) panics_.push_back(event.time);
-        const ControllerConfig* controller = padControllerStruck(config_, event);
+        if (strikesPanicPad(*config_, event)) panics_.push_back(event.time);
+        const ControllerConfig* controller = padControllerStruck(*config_, event);
         if (!controller || engine.chordSet.empty()) return;
         hits_.push_back({event.time, event.channel, event.data1, controller->outputChannel,
                          controller->outputDevice});
@@ -147,7 +149,7 @@ public:
     // Every watched hit must start a note on its controller's output.
     std::vector<std::string> faults(const std::vector<Sent>& sent) const {
         std::vector<std::string> all = faults_;
-        const uint32_t strumSpan = 7 * config_.strumDelayMs;
+        const uint32_t strumSpan = 7 * config_->strumDelayMs;
         for (const ExpectedHit& hit : hits_) {
             // A looper control may be its panic, which rightly drops a hit still waiting.
             if (near(looperInputs_, hit.time) || !chordHeldThrough(hit.time) ||
@@ -176,7 +178,7 @@ private:
     // The looper's stop inside a panic can still change the chord it replayed, and the root
     // note follows on the next tick; that one start is not yet held against the panic.
     bool isRootNote(const Sent& sent) const {
-        return config_.rootDetectEnabled && sent.channel == config_.rootDetectChannel;
+        return config_->rootDetectEnabled && sent.channel == config_->rootDetectChannel;
     }
 
     static bool near(const std::vector<uint32_t>& times, uint32_t time) {
@@ -197,7 +199,7 @@ private:
         return false;
     }
 
-    const Config& config_;
+    const Config* config_;
     std::vector<bool> chordHeldAt_;
     std::vector<ExpectedHit> hits_;
     std::vector<uint32_t> panics_;
