@@ -103,4 +103,13 @@ void EngineCore::playWaitingHit(const WaitingHit& hit) {
     }
 }
 
+void EngineCore::playWaitingHitsNow() {
+    ChordInputState& state = chordInput_;
+    WaitingHit hits[kWaitingHitSlots];
+    const int count = state.waitingHitCount;
+    for (int i = 0; i < count; ++i) hits[i] = state.waitingHits[i];
+    state.waitingHitCount = 0;
+    for (int i = 0; i < count; ++i) playWaitingHit(hits[i]);
+}
+
 }  // namespace padchorus

@@ -179,11 +179,8 @@ void EngineCore::discardDebounceWindow() {
 
 // A panic ends what sounds, not what the hands hold: the chord a debounce window was
 // collecting becomes the chord at once, without the chord outputs it would have started.
-// Hits waiting for a chord change are dropped, as nothing may start after a panic that no
-// later input causes.
 void EngineCore::keepChordThroughPanic() {
     ChordInputState& state = chordInput_;
-    state.waitingHitCount = 0;
     // Keys already up leave now, and a chord the looper's replay changed is rebuilt now, while
     // the panic still silences what that changes: later, either would start a root note that
     // no new input asked for.

@@ -212,6 +212,7 @@ private:
                                uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity);
     bool releaseWaitingHit(int controllerIndex, uint8_t sourceChannel, uint8_t sourceNote);
     void playHitsIfChordSettled();
+    void playWaitingHitsNow();
     void playWaitingHit(const WaitingHit& hit);
     bool recordsChordInput() const;
     bool keepLatchedChord(uint8_t note);
