@@ -126,11 +126,25 @@ public:
                          controller->outputDevice});
     }
 
-    void acted(const PerformanceAction& action, size_t sentSoFar) {
+    void acted(const PerformanceAction& action, size_t sentSoFar, const EngineState& engine) {
+        if (action.kind == PerformanceAction::Save) followSave(action.time, engine.config);
         afterPanic_ = action.kind == PerformanceAction::Panic;
         if (afterPanic_) {
             panics_.push_back(action.time);
             watchedFrom_ = sentSoFar;
+        }
+    }
+
+    // A hit still waiting for a chord change when a save lands plays with the saved settings.
+    void followSave(uint32_t time, const Config& saved) {
+        for (ExpectedHit& hit : hits_) {
+            if (hit.time != time) continue;
+            const PerformanceEvent event{time, PerformanceEvent::NoteOn, hit.inputChannel, hit.note,
+                                         127};
+            const ControllerConfig* controller = padControllerStruck(saved, event);
+            if (!controller) continue;
+            hit.outputChannel = controller->outputChannel;
+            hit.device = controller->outputDevice;
         }
     }
 
@@ -309,7 +323,7 @@ PerformanceOutcome playPerformance(const Performance& performance) {
         }
         for (; nextAction < actions.size() && actions[nextAction].time <= t; ++nextAction) {
             act(*engine, performance.config, actions[nextAction]);
-            watch.acted(actions[nextAction], midi.sent.size());
+            watch.acted(actions[nextAction], midi.sent.size(), *engine);
         }
         engine->tick();
         watch.ticked(t, *engine, midi.sent);
