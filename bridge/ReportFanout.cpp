@@ -20,7 +20,7 @@ ReportFanout::ReportFanout(MidiEngine& engine) : engine_(engine) {
         gather(padActivityEvent(controllerIndex, padIndex));
     });
     engine_.setOnMidiMessagesLost(
-        [this](const MidiLossCounts& counts) { deliver(midiLostEvent(counts)); });
+        [this](const MidiLossCounts& counts) { gather(midiLostEvent(counts)); });
 }
 
 ReportFanout::~ReportFanout() {

@@ -11,7 +11,7 @@ namespace padchorus {
 
 class MidiEngine;
 
-// Holds the engine's four report callbacks for as long as it lives and hands the reports, as
+// Holds the engine's report callbacks for as long as it lives and hands the reports, as
 // page events gathered into batches, to each listener: the engine has one callback per
 // report, and a window and a remote editor may both want them. A report that comes after a
 // quiet spell goes out in the next turn of the message loop; while reports keep coming they
