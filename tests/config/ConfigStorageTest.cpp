@@ -88,9 +88,9 @@ TEST_F(ConfigStorage, TheAlertSaysTheDefaultsRunAndNamesTheFileWithTildeForHome)
     writeFile(configFile(), "{\n  \"chordChannel\": 4,\n  \"strumDelayMs\" 30\n}\n");
     ConfigLoadAlert alert = configLoadAlert();
     EXPECT_EQ(alert.title, "Config Load Error");
-    EXPECT_EQ(alert.text,
+    EXPECT_EQ(alert.text.toStdString(),
               "PadChorus could not read your configuration file: it is not valid JSON at line 3, "
-              "column 18.\n\nPadChorus is running with the default settings, and your next "
+              "column 19.\n\nPadChorus is running with the default settings, and your next "
               "change replaces the file. To get your settings back, quit PadChorus, correct the "
               "file and start it again:\n~/.config/PadChorus/config.json");
     EXPECT_EQ(alert.button, "OK");

@@ -131,7 +131,8 @@ TEST_F(PresetLibrary, AnOldPresetWithoutMetaLoadsAndGetsMetaWhenDescribed) {
 
     EXPECT_TRUE(loadPreset("Old", [this](const std::string& text) { return applyToConfig(text); }));
     EXPECT_EQ(config_->chordChannel, 4);
-    EXPECT_EQ(readFile(configFolder() + "/config.json"), getConfigJson(old));
+    EXPECT_EQ(Json::parse(readFile(configFolder() + "/config.json")),
+              Json::parse(getConfigJson(old)));
 
     EXPECT_TRUE(updatePresetDescription("Old", "from the attic"));
     Json document = presetDocument("Old");
@@ -157,7 +158,7 @@ TEST_F(PresetLibrary, LoadingAMissingPresetNeverCallsTheApplyStep) {
     EXPECT_FALSE(called);
 }
 
-TEST_F(PresetLibrary, LoadingMakesTheConfigurationFileTheCompactPresetWithoutMeta) {
+TEST_F(PresetLibrary, LoadingMakesTheConfigurationFileThePresetWithoutMeta) {
     config_->chordChannel = 12;
     ASSERT_TRUE(savePreset("Twelve", "", *config_));
     config_->resetToDefaults();
@@ -165,7 +166,7 @@ TEST_F(PresetLibrary, LoadingMakesTheConfigurationFileTheCompactPresetWithoutMet
         loadPreset("Twelve", [this](const std::string& text) { return applyToConfig(text); }));
     Json preset = presetDocument("Twelve");
     preset.erase("_meta");
-    EXPECT_EQ(readFile(configFolder() + "/config.json"), preset.dump());
+    EXPECT_EQ(Json::parse(readFile(configFolder() + "/config.json")), preset);
 }
 
 TEST_F(PresetLibrary, DescriptionUpdatesKeepEveryOtherKeyInPlace) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QFile>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -10,6 +11,7 @@
 
 #include "FakeMidiPorts.h"
 #include "ManualTimer.h"
+#include "config/ConfigPaths.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus::test {
@@ -18,7 +20,10 @@ namespace padchorus::test {
 // besides the virtual ports, and the default configuration is in force.
 class EngineFixture : public ::testing::Test {
 protected:
+    // The tests of one run share a configuration folder, and a test that saves leaves its
+    // file behind: each starts from the defaults again.
     EngineFixture() {
+        QFile::remove(configFilePath());
         ports_->inputs = {{"Keys", "keys-1", true}};
         ports_->outputs = {{"Synth", "synth-1", true}};
     }

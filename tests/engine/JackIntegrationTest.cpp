@@ -2,15 +2,12 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <thread>
 
 #include "Eventually.h"
-#include "JackProbe.h"
-#include "engine/MidiEngine.h"
-#include "engine/jack/JackMidiPorts.h"
+#include "JackEngineWithProbe.h"
 
 namespace padchorus::test {
 namespace {
@@ -39,38 +36,14 @@ bool isChordTone(uint8_t note) {
     return pitchClass == 0 || pitchClass == 4 || pitchClass == 7;
 }
 
-// The engine runs in this process on the JACK server that scripts/with-jack started. The
-// probe's client name contains the product name, so the engine's scan leaves its ports alone
-// and every message reaches the engine once, through the virtual input.
-class JackIntegration : public ::testing::Test {
+class JackIntegration : public JackEngineWithProbe {
 protected:
-    void SetUp() override {
-        if (std::getenv("JACK_DEFAULT_SERVER") == nullptr) {
-            GTEST_SKIP() << "needs a JACK server: run through scripts/with-jack";
-        }
-        engine_ = std::make_unique<MidiEngine>(createJackMidiPorts());
-        engine_->start();
-        probe_ = std::make_unique<JackProbe>("PadChorusProbe", false);
-        ASSERT_TRUE(probe_->ok());
-        const std::string engineIn = probe_->findPort("^PadChorus:in$", JackPortIsInput);
-        const std::string engineOut = probe_->findPort("^PadChorus:out$", JackPortIsOutput);
-        ASSERT_FALSE(engineIn.empty());
-        ASSERT_FALSE(engineOut.empty());
-        ASSERT_TRUE(probe_->connect(probe_->outputPort(), engineIn));
-        ASSERT_TRUE(probe_->connect(engineOut, probe_->inputPort()));
-    }
-
-    void TearDown() override {
-        if (engine_) engine_->stop();
-    }
+    JackIntegration() : JackEngineWithProbe("PadChorusProbe") {}
 
     void holdChord() {
         for (uint8_t note : {60, 64, 67}) probe_->send({0x90, note, 100});
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-
-    std::unique_ptr<MidiEngine> engine_;
-    std::unique_ptr<JackProbe> probe_;
 };
 
 TEST_F(JackIntegration, aPadHitPlaysAChordToneThatStopsWhenThePadIsReleased) {

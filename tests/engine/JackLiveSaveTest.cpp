@@ -2,16 +2,13 @@
 
 #include <QCoreApplication>
 #include <chrono>
-#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
 #include <thread>
 
 #include "Eventually.h"
-#include "JackProbe.h"
-#include "engine/MidiEngine.h"
-#include "engine/jack/JackMidiPorts.h"
+#include "JackEngineWithProbe.h"
 
 namespace padchorus::test {
 namespace {
@@ -57,25 +54,14 @@ std::vector<int> stillSounding(const std::vector<Bytes>& messages) {
 // The program's engine with its default configuration on the JACK server that
 // scripts/with-jack started, saved through the same call the editor's save makes, while a
 // test client holds a chord on channel 1 and plays the closed hi-hat pad on channel 10.
-class JackLiveSave : public ::testing::Test {
+class JackLiveSave : public JackEngineWithProbe {
 protected:
-    void SetUp() override {
-        if (std::getenv("JACK_DEFAULT_SERVER") == nullptr) {
-            GTEST_SKIP() << "needs a JACK server: run through scripts/with-jack";
-        }
-        engine_ = std::make_unique<MidiEngine>(createJackMidiPorts());
-        engine_->start();
-        probe_ = std::make_unique<JackProbe>("PadChorusSaveProbe", false);
-        ASSERT_TRUE(probe_->ok());
-        const std::string engineIn = probe_->findPort("^PadChorus:in$", JackPortIsInput);
-        const std::string engineOut = probe_->findPort("^PadChorus:out$", JackPortIsOutput);
-        ASSERT_TRUE(probe_->connect(probe_->outputPort(), engineIn));
-        ASSERT_TRUE(probe_->connect(engineOut, probe_->inputPort()));
-        document_ = engine_->getConfigJson();
-    }
+    JackLiveSave() : JackEngineWithProbe("PadChorusSaveProbe") {}
 
-    void TearDown() override {
-        if (engine_) engine_->stop();
+    void SetUp() override {
+        JackEngineWithProbe::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        document_ = engine_->getConfigJson();
     }
 
     void holdChordAndWaitUntilItPlays() {
@@ -93,8 +79,6 @@ protected:
         ASSERT_TRUE(engine_->setConfigJson(document).applied());
     }
 
-    std::unique_ptr<MidiEngine> engine_;
-    std::unique_ptr<JackProbe> probe_;
     std::string document_;
 };
 

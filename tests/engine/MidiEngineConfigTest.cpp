@@ -4,6 +4,7 @@
 #include <QFile>
 #include <algorithm>
 #include <csignal>
+#include <nlohmann/json.hpp>
 
 #include "EngineFixture.h"
 #include "config/ConfigPaths.h"
@@ -15,6 +16,12 @@ namespace {
 std::string fileText(const QString& path) {
     std::string text;
     return readTextFile(path, text) ? text : std::string("<missing>");
+}
+
+// The file is indented for editing by hand; what matters is that it holds the same document,
+// keys in the same order.
+nlohmann::ordered_json document(const std::string& text) {
+    return nlohmann::ordered_json::parse(text, nullptr, false);
 }
 
 // While it lives, no file may grow past a few hundred bytes: every configuration write fails
@@ -93,7 +100,7 @@ TEST_F(MidiEngineConfig, aConfigurationFromThePageIsAppliedWithoutControllerMess
     ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
     EXPECT_EQ(strumDelay(), 120u);
     EXPECT_FALSE(sentAnyControlChange());
-    EXPECT_EQ(fileText(configFilePath()), engine_->getConfigJson());
+    EXPECT_EQ(document(fileText(configFilePath())), document(engine_->getConfigJson()));
 }
 
 TEST_F(MidiEngineConfig, aMalformedConfigurationChangesNothing) {
@@ -123,7 +130,7 @@ TEST_F(MidiEngineConfig, loadingAPresetRestoresItsConfigurationAndStoresItAsTheF
 
     ASSERT_TRUE(engine_->loadPreset("Live Set"));
     EXPECT_EQ(strumDelay(), 120u);
-    EXPECT_EQ(fileText(configFilePath()), engine_->getConfigJson());
+    EXPECT_EQ(document(fileText(configFilePath())), document(engine_->getConfigJson()));
     EXPECT_FALSE(engine_->loadPreset("Missing"));
     EXPECT_EQ(strumDelay(), 120u);
 }
@@ -179,7 +186,7 @@ TEST_F(MidiEngineConfig, theLaterOfTwoQuickChangesWinsInTheEngineAndOnDisk) {
     ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":11}").saved());
     ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":22}").saved());
     EXPECT_EQ(strumDelay(), 22u);
-    EXPECT_EQ(fileText(configFilePath()), engine_->getConfigJson());
+    EXPECT_EQ(document(fileText(configFilePath())), document(engine_->getConfigJson()));
     EXPECT_NE(engine_->getConfigJson().find("\"strumDelayMs\":22"), std::string::npos);
 }
 

@@ -52,8 +52,8 @@ TEST_F(ConfigWindowPage, aSaveInThePageWritesTheFileAndTheEnginePlaysTheNewConfi
         page_->waitForJs("window.__seen.some((e) => e[0] === 'padchorus-save-result' && "
                          "JSON.parse(e[1]).ok === true)"));
 
-    // Switching a transformer off is sent at once; its pads (note 42, out on channel 3) then
-    // play nothing.
+    // Switching a transformer off is an edit like any other: once saved, its pads (note 42,
+    // out on channel 3) play nothing.
     const auto playsPad42 = [&] {
         ports_->clearSent();
         for (uint8_t note : {60, 64, 67}) sendToEngine({0x90, note, 100});
@@ -75,7 +75,8 @@ TEST_F(ConfigWindowPage, aSaveInThePageWritesTheFileAndTheEnginePlaysTheNewConfi
     ASSERT_TRUE(playsPad42());
     page_->js(
         "document.querySelectorAll('#transformerList .tcard')[1]"
-        ".querySelector('[data-act=\"enable\"]').click()");
+        ".querySelector('[data-act=\"enable\"]').click();"
+        "document.getElementById('saveBtn').click();");
     ASSERT_TRUE(waitFor([&] {
         return engine_->withLockedState([](EngineState& state, RtMidiInterface&) {
             return !state.config.controllers[1].enabled;

@@ -200,10 +200,11 @@ TEST_F(FileDialogs, aChosenFileThatIsNotJsonChangesNothingAndThePageIsTold) {
     ASSERT_NE(dialog, nullptr);
     ASSERT_TRUE(typeNameAndPressEnter(dialog, "notes.json"));
 
-    ASSERT_TRUE(waitFor([&] { return !page_->seen("padchorus-save-result").empty(); }));
-    const Json told = Json::parse(page_->seen("padchorus-save-result").back());
-    EXPECT_EQ(told.value("ok", true), false);
+    ASSERT_TRUE(waitFor([&] { return !page_->seen("padchorus-request-failed").empty(); }));
+    const Json told = Json::parse(page_->seen("padchorus-request-failed").back());
+    EXPECT_EQ(told.value("request", ""), "importConfig");
     EXPECT_FALSE(told.value("error", "").empty());
+    EXPECT_TRUE(page_->seen("padchorus-save-result").empty());
     EXPECT_TRUE(page_->seen("padchorus-config").empty());
     EXPECT_EQ(liveStrumDelay(), 61u);
     EXPECT_EQ(readFile(configFile()), fileBefore);

@@ -46,7 +46,8 @@ void PageDriver::watchEvents() {
         "window.__seen = [];"
         "for (const name of ['padchorus-config', 'padchorus-devices', 'padchorus-presets',"
         "    'padchorus-map-imported', 'padchorus-device-change', 'padchorus-midi-learn',"
-        "    'padchorus-midi-trace', 'padchorus-pad-activity', 'padchorus-save-result'])"
+        "    'padchorus-midi-trace', 'padchorus-pad-activity', 'padchorus-save-result',"
+        "    'padchorus-request-failed'])"
         "  window.__JUCE__.backend.addEventListener(name,"
         "      (payload) => window.__seen.push([name, JSON.stringify(payload)]));"));
 }
