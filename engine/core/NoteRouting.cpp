@@ -30,11 +30,12 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
         return;
     }
     if (chordInputAccepts(channel, sourceDevice)) {
+        const uint32_t source = chordDeviceSource(sourceDevice);
         if (looperTransposeMode()) {
-            chordInput_.transposeModeKeys[note & 127] = true;
+            chordInput_.transposeModeKeys[note & 127] |= source;
             transposeKeyDown(note);
         } else {
-            chordNoteDown(note, velocity, chordDeviceSource(sourceDevice));
+            chordNoteDown(note, velocity, source);
         }
         return;
     }
@@ -64,11 +65,13 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
         // A key ends what its note-on started: a chord key held while the looper's transpose
         // mode was switched on would otherwise never leave the chord, nor a transpose key the
         // transposition once the mode is off.
-        if (chordInput_.transposeModeKeys[note & 127]) {
-            chordInput_.transposeModeKeys[note & 127] = false;
-            transposeKeyUp(note);
+        const uint32_t source = chordDeviceSource(sourceDevice);
+        uint32_t& transposing = chordInput_.transposeModeKeys[note & 127];
+        if ((transposing & source) != 0) {
+            transposing &= ~source;
+            if (transposing == 0) transposeKeyUp(note);
         } else {
-            chordNoteUp(note, chordDeviceSource(sourceDevice));
+            chordNoteUp(note, source);
         }
         return;
     }
