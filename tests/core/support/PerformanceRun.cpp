@@ -114,6 +114,17 @@ struct HitOutput {
     std::string device;
 };
 
+// The editor's pad test of a panic pad is a panic like the tray's.
+bool testsPanicPad(const Config& config, const PerformanceAction& action) {
+    if (action.kind != PerformanceAction::PadTest ||
+        action.controllerIndex >= config.controllerCount) {
+        return false;
+    }
+    const ControllerConfig& controller = config.controllers[action.controllerIndex];
+    return action.padIndex < controller.padCount &&
+           controller.pads[action.padIndex].action == PadAction::PANIC;
+}
+
 // A pad hit that must be heard: a chord with the notes its pad needs was held when it came
 // and while it could wait. A hit plays with the settings of the moment it leaves the wait, so
 // a save inside that time gives it a second output it may sound on.
@@ -150,7 +161,8 @@ public:
 
     void acted(const PerformanceAction& action, size_t sentSoFar, const EngineState& engine) {
         if (action.kind == PerformanceAction::Save) followSave(action.time, engine.config);
-        afterPanic_ = action.kind == PerformanceAction::Panic;
+        afterPanic_ =
+            action.kind == PerformanceAction::Panic || testsPanicPad(engine.config, action);
         if (afterPanic_) {
             panics_.push_back(action.time);
             watchedFrom_ = sentSoFar;
