@@ -5,7 +5,10 @@
 // with a queue's real time as the kernel delivers it, and the same queue's time is read right
 // before each send, so a figure does not depend on when this program's own thread runs.
 //
-//   alsa_latency [--notes N] [--qmidiarp] [--padchorus] [--settle SECONDS] [--require-all]
+//   alsa_latency [--notes N] [--qmidiarp] [--padchorus] [--no-passthrough] [--settle SECONDS]
+//                [--require-all]
+// --no-passthrough expects only the chord tone from PadChorus (a configuration that does not pass
+// pads through), so it is the one message PadChorus sends for a hit, as QMidiArp sends one.
 // --require-all ends with status 3 when any note was lost or doubled.
 // Run it where PadChorus ("PadChorus", port 0) and QMidiArp (client "QMidiArp" or "qmidiarp",
 // its first input and first output) are sequencer clients; scripts/alsa-latency-bench starts
@@ -74,6 +77,7 @@ struct Meter {
     std::array<std::array<snd_seq_real_time_t, 128>, kPaths> sentAt{};
     std::array<unsigned char, kPaths> lastNumber{};
     std::array<bool, kPaths> noteDown{};
+    bool passthrough = true;
     long notesPerPath = 2000;
     unsigned random = 12345;
 };
@@ -195,7 +199,8 @@ void sendNote(Meter& meter, Path path, int channel, int note, int velocity) {
     snd_seq_event_output_direct(meter.seq, &event);
 }
 
-std::vector<Kind> kindsOf(Path path) {
+std::vector<Kind> kindsOf(const Meter& meter, Path path) {
+    if (path == kPathPadChorus && !meter.passthrough) return {kPadChordTone};
     const Kind first = kindOf(path, kChordToneChannel);
     const Kind second = kindOf(path, kPassthroughChannel);
     if (first == second) return {first};
@@ -203,7 +208,7 @@ std::vector<Kind> kindsOf(Path path) {
 }
 
 bool answered(const Meter& meter, Path path, unsigned char number) {
-    for (Kind kind : kindsOf(path)) {
+    for (Kind kind : kindsOf(meter, path)) {
         if (meter.stats[kind].answers[number] == 0) return false;
     }
     return true;
@@ -220,7 +225,7 @@ void takeTurn(Meter& meter, Path path) {
         meter.noteDown[path] = false;
     } else {
         const auto number = static_cast<unsigned char>(meter.lastNumber[path] % 127 + 1);
-        for (Kind kind : kindsOf(path)) await(meter.stats[kind], number);
+        for (Kind kind : kindsOf(meter, path)) await(meter.stats[kind], number);
         meter.lastNumber[path] = number;
         meter.noteDown[path] = true;
         meter.sentAt[path][number] = queueTime(meter);
@@ -400,6 +405,8 @@ int main(int argc, char** argv) {
             meter.enabled[kPathQmidiarp] = true;
         } else if (option == "--padchorus") {
             meter.enabled[kPathPadChorus] = true;
+        } else if (option == "--no-passthrough") {
+            meter.passthrough = false;
         } else if (option == "--settle" && index + 1 < argc) {
             settleSeconds = std::atoi(argv[++index]);
         } else if (option == "--require-all") {
@@ -407,7 +414,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: alsa_latency [--notes N] [--qmidiarp] [--padchorus] "
-                         "[--settle SECONDS] [--require-all]\n");
+                         "[--no-passthrough] [--settle SECONDS] [--require-all]\n");
             return 2;
         }
     }
