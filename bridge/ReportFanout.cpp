@@ -41,13 +41,16 @@ void ReportFanout::removeListener(int id) {
     listeners_.erase(id);
 }
 
-// The wait is what is left of the frame since the last delivery: none after a quiet spell,
-// so a single pad hit flashes at once.
+// The wait is what is left of the frame (or of the trace's gap) since the last delivery: none
+// after a quiet spell, so a single pad hit flashes at once. A report that must not wait as long
+// as the gathered ones brings the delivery forward.
 void ReportFanout::gather(PageEvent event) {
+    const qint64 gap = isTraceEvent(event) ? kTraceGapMs : kFrameMs;
     gathered_.add(std::move(event));
-    if (flushTimer_.isActive()) return;
-    const qint64 elapsed = sinceFlush_.isValid() ? sinceFlush_.elapsed() : kFrameMs;
-    flushTimer_.start(static_cast<int>(std::max<qint64>(0, kFrameMs - elapsed)));
+    const qint64 elapsed = sinceFlush_.isValid() ? sinceFlush_.elapsed() : gap;
+    const int wait = static_cast<int>(std::max<qint64>(0, gap - elapsed));
+    if (flushTimer_.isActive() && flushTimer_.remainingTime() <= wait) return;
+    flushTimer_.start(wait);
 }
 
 void ReportFanout::flush() {

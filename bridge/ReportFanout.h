@@ -16,11 +16,15 @@ class MidiEngine;
 // report, and a window and a remote editor may both want them. A report that comes after a
 // quiet spell goes out in the next turn of the message loop; while reports keep coming they
 // go out at most once per display frame, so the pages' cost follows the frame rate rather
-// than the MIDI rate. Nothing runs while no report comes. Message thread only.
+// than the MIDI rate. Trace records alone wait up to kTraceGapMs, the pages' own pace for
+// drawing the trace, and ride along with any other report that goes out sooner: every batch
+// costs each page a script run, and at stage rates most batches would carry one record.
+// Nothing runs while no report comes. Message thread only.
 class ReportFanout {
 public:
     using Listener = std::function<void(const PageEventBatch& batch)>;
     static constexpr int kFrameMs = 16;
+    static constexpr int kTraceGapMs = 100;
 
     // Installs the callbacks, replacing any the engine had.
     explicit ReportFanout(MidiEngine& engine);

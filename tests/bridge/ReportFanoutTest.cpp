@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QElapsedTimer>
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,42 @@ TEST_F(ReportFanoutTest, reportsThatKeepComingGoOutAtMostOncePerFrame) {
     for (int i = 0; i < 100; ++i) hitSnare();
     fanout.flush();
     EXPECT_LE(batchSizes.size(), clock.elapsed() / ReportFanout::kFrameMs + 3);
+}
+
+// Trace records alone wait for the trace's gap, however many come meanwhile, so a steady
+// stream reaches the pages a few times a second; a pad hit takes the waiting ones along in
+// its own batch. The first record after a quiet spell goes at once.
+TEST_F(ReportFanoutTest, traceRecordsAloneWaitForTheTraceGapAndGoAlongWithAPadHit) {
+    ReportFanout fanout(*engine_);
+    engine_->setMidiTraceEnabled(true);
+    std::vector<std::vector<std::string>> batches;
+    fanout.addListener([&](const PageEventBatch& batch) {
+        std::vector<std::string> names;
+        for (const PageEvent& event : batch.events()) names.push_back(event.name);
+        batches.push_back(names);
+    });
+    const auto sendVolume = [&](uint8_t value) {
+        sendToVirtualInput({0xB1, 7, value});
+        deliverPostedReports();
+    };
+    const std::string trace = "padchorus-midi-trace";
+    const std::string pad = "padchorus-pad-activity";
+
+    sendVolume(1);
+    ASSERT_TRUE(test::eventually([&] { return batches.size() == 1; }));
+    QElapsedTimer clock;
+    clock.start();
+    sendVolume(2);
+    sendVolume(3);
+    ASSERT_TRUE(test::eventually([&] { return batches.size() == 2; }));
+    EXPECT_GE(clock.elapsed(), ReportFanout::kTraceGapMs / 2);
+    EXPECT_EQ(batches[1], (std::vector<std::string>{trace, trace}));
+
+    sendVolume(4);
+    hitSnare();
+    ASSERT_TRUE(test::eventually([&] { return batches.size() == 3; }));
+    std::sort(batches[2].begin(), batches[2].end());
+    EXPECT_EQ(batches[2], (std::vector<std::string>{trace, trace, pad}));
 }
 
 TEST_F(ReportFanoutTest, aListenerThatRemovesItselfOrAnotherDuringDeliveryIsSafe) {
