@@ -46,6 +46,15 @@ void GuardedTcpServer::incomingConnection(qintptr descriptor) {
     addPendingConnection(socket);
 }
 
+GuardedSocket* GuardedTcpServer::connectionFrom(const QHostAddress& peer, quint16 peerPort) const {
+    for (const QPointer<GuardedSocket>& socket : open_) {
+        if (isOpen(socket) && socket->peer() == peer && socket->peerPort() == peerPort) {
+            return socket;
+        }
+    }
+    return nullptr;
+}
+
 int GuardedTcpServer::connectionsFrom(const QHostAddress& peer) const {
     int count = 0;
     for (const QPointer<GuardedSocket>& socket : open_) {

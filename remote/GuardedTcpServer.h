@@ -21,6 +21,9 @@ public:
 
     GuardedTcpServer(int maxConnections, GuardedSocket::Report report, QObject* parent);
 
+    // The open connection from that address and port, or none.
+    GuardedSocket* connectionFrom(const QHostAddress& peer, quint16 peerPort) const;
+
 protected:
     void incomingConnection(qintptr descriptor) override;
 

@@ -1,29 +1,41 @@
 #include "RemoteClient.h"
 
+#include <QTcpSocket>
 #include <QWebSocket>
 
 namespace padchorus {
 
 namespace {
 
-const char* const kTraceEnable = "midiTraceEnable";
-const char* const kTraceDisable = "midiTraceDisable";
+constexpr qint64 kReadChunkBytes = 64 * 1024;
+constexpr char kPongOpcode = 0xa;
+
+// A server's control frame: final, not masked, its payload (at most 125 bytes) as it is.
+QByteArray controlFrame(char opcode, const std::string& payload) {
+    QByteArray frame;
+    frame.append(static_cast<char>(0x80 | opcode));
+    frame.append(static_cast<char>(payload.size()));
+    frame.append(payload.data(), static_cast<qsizetype>(payload.size()));
+    return frame;
+}
 
 }  // namespace
 
-RemoteClient::RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket, QObject* parent)
+RemoteClient::RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket,
+                           QTcpSocket* connection, QObject* parent)
     : QObject(parent),
       socket_(std::move(socket)),
-      handler_(engine, *this),
+      connection_(connection),
+      frames_(*this, kMaxMessageBytes),
+      requests_(engine, *this, [this] { emit traceWishChanged(); }),
       messageRate_(kMessagesPerSecond, kMessageBurst) {
     peer_ = socket_->peerAddress();
     lastHeard_.start();
-    socket_->setMaxAllowedIncomingFrameSize(kMaxMessageBytes);
-    socket_->setMaxAllowedIncomingMessageSize(kMaxMessageBytes);
-    connect(socket_.get(), &QWebSocket::textMessageReceived, this, &RemoteClient::receiveText);
-    connect(socket_.get(), &QWebSocket::binaryMessageReceived, this,
-            [this] { drop(QStringLiteral("sent a binary message")); });
-    connect(socket_.get(), &QWebSocket::pong, this, [this] { lastHeard_.restart(); });
+    // The WebSocket object reads on its own only later, from the message loop; from here on
+    // every byte is read at once by readFrames, so it never finds any.
+    disconnect(connection, &QIODevice::readyRead, socket_.get(), nullptr);
+    connect(connection, &QIODevice::readyRead, this, &RemoteClient::readFrames);
+    QTimer::singleShot(0, this, &RemoteClient::readFrames);
     connect(socket_.get(), &QWebSocket::disconnected, this, [this] {
         if (!closing_) {
             closing_ = true;
@@ -75,54 +87,61 @@ void RemoteClient::sendEvents(const std::string& eventsJson) {
     socket_->sendTextMessage(QString::fromStdString(eventsJson));
 }
 
-void RemoteClient::receiveText(const QString& text) {
+// What the browser sends is read here rather than by the WebSocket object, so that every frame
+// is checked as the WebSocket standard asks before anything in it is taken.
+void RemoteClient::readFrames() {
+    while (!closing_ && connection_ && connection_->bytesAvailable() > 0) {
+        const QByteArray chunk = connection_->read(kReadChunkBytes);
+        if (!frames_.feed(chunk.constData(), static_cast<size_t>(chunk.size()))) {
+            close(static_cast<QWebSocketProtocol::CloseCode>(frames_.closeCode()),
+                  QString::fromLatin1(frames_.problem()));
+            return;
+        }
+    }
+}
+
+void RemoteClient::textReceived(std::string text) {
     if (closing_) return;
     lastHeard_.restart();
     if (!messageRate_.take()) {
         drop(QStringLiteral("sent too many messages"));
         return;
     }
-    RemoteMessage message = decodeRemoteMessage(text.toStdString());
-    if (message.kind == RemoteMessage::Kind::TooDeep) {
-        close(
-            QWebSocketProtocol::CloseCodeTooMuchData,
-            QStringLiteral("sent a message nested deeper than %1 levels").arg(kMaxMessageNesting));
-    } else if (!handleMessage(std::move(message))) {
-        drop(QStringLiteral("sent a malformed message"));
-    }
-}
-
-bool RemoteClient::handleMessage(RemoteMessage message) {
-    switch (message.kind) {
-        case RemoteMessage::Kind::Request:
-            handleRequest(message.requestName, message.payload);
-            return true;
-        case RemoteMessage::Kind::ImportConfig:
-            handler_.importConfigText(message.fileText);
-            return true;
-        case RemoteMessage::Kind::ImportMap:
-            handler_.importMapText(message.fileText);
-            return true;
-        case RemoteMessage::Kind::Malformed:
-        case RemoteMessage::Kind::TooDeep:
+    switch (requests_.handleText(text)) {
+        case RemoteRequests::Outcome::Taken:
+            break;
+        case RemoteRequests::Outcome::TooDeep:
+            close(QWebSocketProtocol::CloseCodeTooMuchData,
+                  QStringLiteral("sent a message nested deeper than %1 levels")
+                      .arg(kMaxMessageNesting));
+            break;
+        case RemoteRequests::Outcome::Malformed:
+            drop(QStringLiteral("sent a malformed message"));
             break;
     }
-    return false;
 }
 
-// The trace is switched per browser: one browser closing its trace panel must not stop the
-// trace another one is watching, so the editor switches the engine's trace on while any
-// browser wants it.
-void RemoteClient::handleRequest(const std::string& name, const PagePayload& payload) {
-    if (name == kTraceEnable || name == kTraceDisable) {
-        const bool wanted = name == kTraceEnable;
-        if (wanted != wantsTrace_) {
-            wantsTrace_ = wanted;
-            emit traceWishChanged();
-        }
-        return;
-    }
-    handler_.handleRequest(name, payload);
+void RemoteClient::binaryReceived() {
+    drop(QStringLiteral("sent a binary message"));
+}
+
+void RemoteClient::pingReceived(const std::string& payload) {
+    if (closing_ || !connection_) return;
+    lastHeard_.restart();
+    connection_->write(controlFrame(kPongOpcode, payload));
+}
+
+void RemoteClient::pongReceived() {
+    lastHeard_.restart();
+}
+
+// The browser said goodbye: answered, and nothing to log.
+void RemoteClient::closeReceived() {
+    if (closing_) return;
+    closing_ = true;
+    pending_ = PagePayload::array();
+    socket_->close();
+    emit closed({});
 }
 
 void RemoteClient::drop(const QString& reason) {

@@ -3,17 +3,19 @@
 #include <QElapsedTimer>
 #include <QHostAddress>
 #include <QObject>
+#include <QPointer>
 #include <QTimer>
 #include <QWebSocketProtocol>
 #include <memory>
 #include <string>
 
+#include "ClientFrameReader.h"
 #include "RateLimit.h"
-#include "RemoteMessage.h"
+#include "RemoteRequests.h"
 #include "bridge/PagePayload.h"
-#include "bridge/PageRequestHandler.h"
 #include "bridge/PageSink.h"
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace padchorus {
@@ -25,14 +27,15 @@ class MidiEngine;
 // reaches the browser that asked and never replaces what another browser is editing; the
 // engine's reports reach every browser through send.
 //
-// Sending never waits for the browser: events are collected and sent once per message-loop
-// turn as one message, and a browser that leaves too much unsent (a stalled tablet, a
-// dropped network) is disconnected rather than buffered without end. A message that is not
-// what the page's bridge sends, nested deeper than any the page sends, or too many of them,
-// disconnects this browser alone. The editor pings every browser; silence tells it which
-// ones have gone away without closing.
-// Message thread only.
-class RemoteClient : public QObject, private PageSink {
+// What the browser sends is read from its connection by this client's own frame reader, which
+// checks every frame as the WebSocket standard asks (a frame that is not masked closes the
+// connection with 1002); the WebSocket object only writes. Sending never waits for the browser:
+// events are collected and sent once per message-loop turn as one message, and a browser that
+// leaves too much unsent (a stalled tablet, a dropped network) is disconnected rather than buffered
+// without end. A message that is not what the page's bridge sends, nested deeper than any the page
+// sends, or too many of them, disconnects this browser alone. The editor pings every browser;
+// silence tells it which ones have gone away without closing. Message thread only.
+class RemoteClient : public QObject, private PageSink, private ClientFrameReader::Handler {
     Q_OBJECT
 public:
     // Limits for one browser.
@@ -42,7 +45,9 @@ public:
     static constexpr double kMessagesPerSecond = 100;
     static constexpr double kMessageBurst = 400;
 
-    RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket, QObject* parent);
+    // The socket writes to the browser; connection is the one underneath it, read here.
+    RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket, QTcpSocket* connection,
+                 QObject* parent);
     ~RemoteClient() override;
 
     // Queues one page event for this browser.
@@ -50,7 +55,7 @@ public:
     // Sends events already written as one JSON array, as one message, after the events queued
     // before them.
     void sendEvents(const std::string& eventsJson);
-    bool wantsTrace() const { return wantsTrace_; }
+    bool wantsTrace() const { return requests_.wantsTrace(); }
     QHostAddress peer() const { return peer_; }
     // Asks the browser for a sign of life; any message or answer to a ping counts as one.
     void ping();
@@ -71,20 +76,25 @@ private:
     void openExternalUrl(const QUrl& url) override;
     void presetLoaded(const std::string& name) override;
 
-    void receiveText(const QString& text);
-    bool handleMessage(RemoteMessage message);
-    void handleRequest(const std::string& name, const PagePayload& payload);
+    void textReceived(std::string text) override;
+    void binaryReceived() override;
+    void pingReceived(const std::string& payload) override;
+    void pongReceived() override;
+    void closeReceived() override;
+
+    void readFrames();
     void flush();
     void close(QWebSocketProtocol::CloseCode code, const QString& reason);
 
     std::unique_ptr<QWebSocket> socket_;
+    QPointer<QTcpSocket> connection_;
+    ClientFrameReader frames_;
     QHostAddress peer_;
     QElapsedTimer lastHeard_;
-    PageRequestHandler handler_;
+    RemoteRequests requests_;
     RateLimit messageRate_;
     PagePayload pending_ = PagePayload::array();
     bool flushScheduled_ = false;
-    bool wantsTrace_ = false;
     bool closing_ = false;
 };
 

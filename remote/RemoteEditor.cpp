@@ -38,7 +38,10 @@ RemoteEditor::RemoteEditor(MidiEngine& engine, AccessToken token, QObject* paren
       tokenText_(token.text()),
       server_(new RemoteHttpServer(
           std::move(token),
-          [this](std::unique_ptr<QWebSocket> socket) { addBrowser(std::move(socket)); }, this)) {
+          [this](std::unique_ptr<QWebSocket> socket, QTcpSocket* connection) {
+              addBrowser(std::move(socket), connection);
+          },
+          [this] { return makeRoomForBrowser(); }, this)) {
     connect(&pingTimer_, &QTimer::timeout, this, &RemoteEditor::pingBrowsers);
     pingTimer_.start(kPingIntervalMs);
 }
@@ -98,7 +101,7 @@ void RemoteEditor::sendReports(const PageEventBatch& batch) {
     }
 }
 
-void RemoteEditor::addBrowser(std::unique_ptr<QWebSocket> socket) {
+void RemoteEditor::addBrowser(std::unique_ptr<QWebSocket> socket, QTcpSocket* connection) {
     if (!makeRoomForBrowser()) {
         server_->log().refused(socket->peerAddress(),
                                QStringLiteral("more than %1 browsers").arg(kMaxBrowsers));
@@ -106,7 +109,7 @@ void RemoteEditor::addBrowser(std::unique_ptr<QWebSocket> socket) {
         socket.release()->deleteLater();
         return;
     }
-    auto* client = new RemoteClient(engine_, std::move(socket), this);
+    auto* client = new RemoteClient(engine_, std::move(socket), connection, this);
     clients_.push_back(client);
     connect(client, &RemoteClient::closed, this,
             [this, client](const QString& reason) { removeBrowser(client, reason); });

@@ -10,6 +10,7 @@
 #include "AccessToken.h"
 #include "ListenAddress.h"
 
+class QTcpSocket;
 class QWebSocket;
 
 namespace padchorus {
@@ -61,7 +62,7 @@ public:
     size_t browserCount() const { return clients_.size(); }
 
 private:
-    void addBrowser(std::unique_ptr<QWebSocket> socket);
+    void addBrowser(std::unique_ptr<QWebSocket> socket, QTcpSocket* connection);
     bool makeRoomForBrowser();
     void removeBrowser(RemoteClient* client, const QString& reason);
     void pingBrowsers();

@@ -102,10 +102,12 @@ GuardedSocket* guarded(QTcpSocket* socket) {
 
 }  // namespace
 
-RemoteHttpServer::RemoteHttpServer(AccessToken token, BridgeOpened onBridgeOpened, QObject* parent)
+RemoteHttpServer::RemoteHttpServer(AccessToken token, BridgeOpened onBridgeOpened,
+                                   RoomForBridge roomForBridge, QObject* parent)
     : QAbstractHttpServer(parent),
       token_(std::move(token)),
-      onBridgeOpened_(std::move(onBridgeOpened)) {
+      onBridgeOpened_(std::move(onBridgeOpened)),
+      roomForBridge_(std::move(roomForBridge)) {
     static const bool filterInstalled = [] {
         previousLogFilter = QLoggingCategory::installFilter(&quietHttpServerWarnings);
         return true;
@@ -195,6 +197,10 @@ bool RemoteHttpServer::acceptUpgrade(const QHttpServerRequest& request, QTcpSock
         upgradeRefusal_ = {500, {}};
         return false;
     }
+    if (!roomForBridge_()) {
+        upgradeRefusal_ = {503, QStringLiteral("more browsers than the editor serves at once")};
+        return false;
+    }
     connection->beginWebSocket();
     return true;
 }
@@ -202,7 +208,14 @@ bool RemoteHttpServer::acceptUpgrade(const QHttpServerRequest& request, QTcpSock
 void RemoteHttpServer::acceptBridge() {
     while (hasPendingWebSocketConnections()) {
         std::unique_ptr<QWebSocket> socket = nextPendingWebSocketConnection();
-        if (socket) onBridgeOpened_(std::move(socket));
+        if (!socket) continue;
+        GuardedSocket* connection =
+            tcpServer_->connectionFrom(socket->peerAddress(), socket->peerPort());
+        if (connection) {
+            onBridgeOpened_(std::move(socket), connection);
+        } else {
+            socket->abort();
+        }
     }
 }
 

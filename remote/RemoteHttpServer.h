@@ -32,9 +32,17 @@ public:
     static constexpr double kRequestsPerSecond = 20;
     static constexpr double kRequestBurst = 60;
 
-    using BridgeOpened = std::function<void(std::unique_ptr<QWebSocket> socket)>;
+    // The WebSocket writes to the browser; what the browser sends is read from its
+    // connection underneath, frame by frame, by the one who takes it (see RemoteClient).
+    using BridgeOpened =
+        std::function<void(std::unique_ptr<QWebSocket> socket, QTcpSocket* connection)>;
+    // Asked before a bridge's handshake is answered: whether another browser may connect
+    // (making room if it can), so one turned away never sees its WebSocket open, and keeps
+    // what it wanted to send for when it gets in.
+    using RoomForBridge = std::function<bool()>;
 
-    RemoteHttpServer(AccessToken token, BridgeOpened onBridgeOpened, QObject* parent = nullptr);
+    RemoteHttpServer(AccessToken token, BridgeOpened onBridgeOpened, RoomForBridge roomForBridge,
+                     QObject* parent = nullptr);
     ~RemoteHttpServer() override;
 
     // False, with the system's reason in error, when the address cannot be listened on. At
@@ -66,6 +74,7 @@ private:
 
     AccessToken token_;
     BridgeOpened onBridgeOpened_;
+    RoomForBridge roomForBridge_;
     GuardedTcpServer* tcpServer_ = nullptr;
     std::map<QString, RateLimit> rates_;
     HostCheck hosts_;

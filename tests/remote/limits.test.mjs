@@ -1,12 +1,13 @@
 // The remote editor's limits that take time or many connections to reach: requests that
 // never finish, browsers that fall silent, and connections from many addresses up to the
-// descriptor limit (the program runs with `ulimit -n 1024`). Each wait stays within the real
-// timeouts: a request gets 10 s, a silent browser gives up its place after 7 s.
+// descriptor limit (the program runs with `ulimit -n 1024`). Each test waits for what it
+// expects with a bound well beyond the real timeouts: a request gets 10 s, a silent browser
+// gives up its place to a newcomer after 7 s and is disconnected after 17 s.
 import { test, describe, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import net from 'node:net';
 import { startProgram, startProbe, launchBrowser, openEditor, hitPad, waitFor } from './program.mjs';
-import { get } from './wire.mjs';
+import { get, openBridge } from './wire.mjs';
 
 let program;
 let probe;
@@ -53,6 +54,31 @@ describe('slow and silent clients', { concurrency: true }, () => {
     assert.ok(trickling <= 30000, `a request sent a byte a second was held ${trickling} ms`);
     assert.ok(program.stderr.some((line) => /refused 127\.0\.0\.1: did not send a whole request within 10 s/.test(line)),
       program.stderr.join('\n'));
+  });
+
+  test('a 17th browser is served once a silent one has given up its place', async () => {
+    const others = [];
+    for (let i = 0; i < 16; i++) others.push(await openBridge(program.port, program.token));
+    // Turned away before its WebSocket opens, the page keeps its first requests and retries
+    // (with a pause growing to 5 s). The others fall silent only once it has been turned away,
+    // so it is, however slowly the page loads; a silent one makes way after 7 s.
+    const opening = openEditor(browser, program, { timeoutMs: 90000 });
+    await waitFor(() => program.stderr.some((line) => /refused 127\.0\.0\.1: more browsers than the editor serves at once/.test(line)),
+      'the 17th browser turned away', 60000, 100);
+    for (const client of others) client.answerPings = false;
+    const editor = await opening;
+    await waitFor(() => others.some((client) => client.closed), 'a silent browser made way', 10000, 100);
+    assert.ok(program.stderr.some((line) => /disconnected 127\.0\.0\.1: it stopped answering and another browser needed its place/.test(line)),
+      program.stderr.join('\n'));
+    await waitFor(() => others.every((client) => client.closed), 'every silent browser gone', 60000, 200);
+    await editor.page.evaluate(() => {
+      state.configReceived = false;
+      window.__JUCE__.backend.emitEvent('getConfig', {});
+    });
+    await editor.page.waitForFunction(() => state.configReceived === true);
+    assert.deepEqual(editor.errors, []);
+    await editor.close();
+    for (const client of others) client.close();
   });
 });
 

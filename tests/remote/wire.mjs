@@ -78,9 +78,9 @@ export function frame(opcode, payload, { fin = true, masked = true } = {}) {
   return Buffer.concat([Buffer.from(head), mask, body]);
 }
 
-// A WebSocket to the bridge: sendText/sendRaw, the page events it got, whether it closed and
-// the close code the server sent. It answers pings as a browser does unless answerPings is
-// false (a browser gone silent).
+// A WebSocket to the bridge: sendText/sendRaw, the page events and pongs it got, whether it
+// closed and the close code the server sent. It answers pings as a browser does while
+// answerPings is true (false, from the start or later: a browser gone silent).
 export function openBridge(port, token, { origin = `http://127.0.0.1:${port}`, answerPings = true, from } = {}) {
   return new Promise((resolve, reject) => {
     const socket = net.connect({ port, host: '127.0.0.1', localAddress: from });
@@ -89,6 +89,8 @@ export function openBridge(port, token, { origin = `http://127.0.0.1:${port}`, a
     const client = {
       socket,
       events: [],
+      pongs: 0,
+      answerPings,
       closed: false,
       closeCode: null,
       sendText: (text) => socket.write(frame(0x1, text)),
@@ -123,7 +125,8 @@ export function openBridge(port, token, { origin = `http://127.0.0.1:${port}`, a
           client.closed = true;
           client.closeCode = payload.length >= 2 ? payload.readUInt16BE(0) : null;
         }
-        if (opcode === 0x9 && answerPings && !socket.destroyed) socket.write(frame(0xa, payload));
+        if (opcode === 0x9 && client.answerPings && !socket.destroyed) socket.write(frame(0xa, payload));
+        if (opcode === 0xa) client.pongs += 1;
       });
     });
     const lines = [
@@ -152,5 +155,15 @@ function readFrames(buffer, onFrame) {
     if (buffer.length < offset + length) return buffer;
     onFrame(opcode, buffer.slice(offset, offset + length));
     buffer = buffer.slice(offset + length);
+  }
+}
+
+// Writes the bytes a few at a time, each piece on its own, so the server gets them in as many
+// reads as the system allows.
+export async function trickle(socket, bytes, pieceBytes = 3) {
+  socket.setNoDelay(true);
+  for (let at = 0; at < bytes.length; at += pieceBytes) {
+    socket.write(bytes.subarray(at, at + pieceBytes));
+    await new Promise((resolve) => setTimeout(resolve, 1));
   }
 }
