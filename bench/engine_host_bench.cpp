@@ -210,7 +210,7 @@ std::string largeConfigText() {
 
 // The way every save worked before: parse, rebuild and write with the engine lock held.
 void saveHoldingTheLock(MidiEngine& engine, const std::string& text) {
-    engine.withLockedState([&](EngineState& state, RtMidiInterface& output) {
+    engine.withLockedState([&](EngineState& state, PortSender& output) {
         state.core.panic();
         readConfigJson(state.config, text.data(), text.size());
         state.applyConfiguration(output);
@@ -227,7 +227,7 @@ double longestSwapUs(MidiEngine& engine, const std::string& text) {
     double longest = 0;
     for (int swap = 0; swap < 20; ++swap) {
         const auto start = Clock::now();
-        engine.withLockedState([&](EngineState& state, RtMidiInterface& output) {
+        engine.withLockedState([&](EngineState& state, PortSender& output) {
             state.core.panic();
             state.config = *next;
             state.applyConfiguration(output);

@@ -15,8 +15,8 @@
 #include "EngineTimer.h"
 #include "MidiLossCounts.h"
 #include "MidiPorts.h"
+#include "PortSender.h"
 #include "ReportQueue.h"
-#include "RtMidiInterface.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/IncomingMessage.h"
 
@@ -173,7 +173,7 @@ private:
     void openNewInputs(const std::vector<MidiPortInfo>& listed);
     std::vector<OpenOutput> takeUnwantedOutputs(const std::vector<MidiPortInfo>& listed);
     void openNewOutputs(const std::vector<MidiPortInfo>& listed);
-    RtMidiInterface::OutputMap buildOutputNameMap() const;
+    PortSender::OutputMap buildOutputNameMap() const;
     void handleDeviceChange();
     void finishRefresh();
     void closeInputs();
@@ -210,7 +210,7 @@ private:
     MidiMessagesLostCallback onMidiMessagesLost_;
 
     EngineState state_;
-    RtMidiInterface output_;
+    PortSender output_;
     std::unique_ptr<MidiPortSystem> ports_;
     std::unique_ptr<MidiOutputPort> virtualOutput_;
     std::unique_ptr<MidiInputPort> virtualInput_;

@@ -104,7 +104,7 @@ protected:
     }
 
     void routePadsThrough(const char* device) {
-        engine_->withLockedState([device](EngineState& state, RtMidiInterface& output) {
+        engine_->withLockedState([device](EngineState& state, PortSender& output) {
             setText(state.config.controllers[1].inputDevice, device);
             setText(state.config.controllers[1].outputDevice, device);
             state.applyConfiguration(output);

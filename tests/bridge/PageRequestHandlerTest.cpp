@@ -40,7 +40,7 @@ protected:
 
     uint32_t liveStrumDelay() {
         return engine_->withLockedState(
-            [](EngineState& state, RtMidiInterface&) { return state.config.strumDelayMs; });
+            [](EngineState& state, PortSender&) { return state.config.strumDelayMs; });
     }
 
     QString configFile() const { return configFolder() + "/config.json"; }
@@ -296,9 +296,8 @@ TEST_F(PageRequests, malformedRequestsAreAnsweredAsIfTheirFieldsWereMissing) {
         {"", ""},
     };
     for (const auto& [name, payload] : cases) handler_->handleRequest(name, std::string(payload));
-    EXPECT_EQ(sink_.eventNames(),
-              (std::vector<std::string>{"padchorus-config", "padchorus-config",
-                                        "padchorus-request-failed"}));
+    EXPECT_EQ(sink_.eventNames(), (std::vector<std::string>{"padchorus-config", "padchorus-config",
+                                                            "padchorus-request-failed"}));
     EXPECT_TRUE(presetNames().empty());
 }
 

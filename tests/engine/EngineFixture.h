@@ -53,7 +53,7 @@ protected:
     }
 
     void editConfig(const std::function<void(Config&)>& edit) {
-        engine_->withLockedState([&](EngineState& state, RtMidiInterface& output) {
+        engine_->withLockedState([&](EngineState& state, PortSender& output) {
             edit(state.config);
             state.applyConfiguration(output);
         });
@@ -91,7 +91,7 @@ protected:
     void tickUntilIdle() {
         ASSERT_TRUE(tickUntil([&] {
             return engine_->withLockedState(
-                [](EngineState& state, RtMidiInterface&) { return !state.needsTick(); });
+                [](EngineState& state, PortSender&) { return !state.needsTick(); });
         }));
     }
 

@@ -69,7 +69,7 @@ protected:
         ASSERT_TRUE(eventually(
             [&] {
                 return engine_->withLockedState(
-                    [](EngineState& state, RtMidiInterface&) { return state.chordSet.size == 3; });
+                    [](EngineState& state, PortSender&) { return state.chordSet.size == 3; });
             },
             3000));
         probe_->clearReceived();

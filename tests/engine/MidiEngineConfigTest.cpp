@@ -57,7 +57,7 @@ protected:
 
     uint32_t strumDelay() {
         return engine_->withLockedState(
-            [](EngineState& state, RtMidiInterface&) { return state.config.strumDelayMs; });
+            [](EngineState& state, PortSender&) { return state.config.strumDelayMs; });
     }
 
     bool sentAnyControlChange() {

@@ -18,7 +18,7 @@ protected:
         for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
         ASSERT_TRUE(tickUntil([&] {
             return engine_->withLockedState(
-                [](EngineState& state, RtMidiInterface&) { return !state.chordSet.empty(); });
+                [](EngineState& state, PortSender&) { return !state.chordSet.empty(); });
         }));
     }
 };
@@ -101,7 +101,7 @@ TEST_F(MidiEnginePorts, sendsReachAProgramsPortOnceAControllerNamesIt) {
             ->setConfigJson(
                 R"({"controllers":[{"outputDevice":"Synth App"},{"outputDevice":"Synth"}]})")
             .applied());
-    engine_->withLockedState([](EngineState& state, RtMidiInterface& output) {
+    engine_->withLockedState([](EngineState& state, PortSender& output) {
         output.noteOn(60, 100, 1, state.config.controllers[0].outputDevice);
         output.noteOn(61, 100, 1, state.config.controllers[1].outputDevice);
     });
@@ -136,7 +136,7 @@ TEST_F(MidiEnginePorts, sendsByNameGoToTheOutputWhoseIdentifierSortsLast) {
     ports_->outputs = {{"Synth", "synth-b", true}, {"Synth", "synth-a", true}};
     startEngine();
     engine_->withLockedState(
-        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+        [](EngineState&, PortSender& output) { output.noteOn(60, 100, 1, "Synth"); });
     EXPECT_TRUE(ports_->isOutputOpen("synth-a"));
     EXPECT_TRUE(ports_->sentTo("synth-a").empty());
     EXPECT_EQ(ports_->sentTo("synth-b"), (std::vector<Bytes>{{0x90, 60, 100}}));
@@ -148,7 +148,7 @@ TEST_F(MidiEnginePorts, dropsSendsToAnOutputThatVanishedAndClosesIt) {
     refreshAndWait();
     EXPECT_FALSE(ports_->isOutputOpen("synth-1"));
     engine_->withLockedState(
-        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+        [](EngineState&, PortSender& output) { output.noteOn(60, 100, 1, "Synth"); });
     EXPECT_TRUE(ports_->sentTo("synth-1").empty());
 }
 
@@ -167,7 +167,7 @@ TEST_F(MidiEnginePorts, runsWithoutVirtualPortsWhenTheSystemHasNone) {
     EXPECT_NE(engine_->getDeviceListJson().find("{\"name\":\"PadChorus\",\"online\":true}"),
               std::string::npos);
     engine_->withLockedState(
-        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+        [](EngineState&, PortSender& output) { output.noteOn(60, 100, 1, "Synth"); });
     EXPECT_EQ(ports_->sentTo("synth-1").size(), 1u);
 }
 

@@ -101,7 +101,7 @@ TEST_F(MidiEngineThreads, manyMidiThreadsTheTimerAndConfigurationChangesShareThe
     for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
     ASSERT_TRUE(eventually([&] {
         return engine_->withLockedState(
-            [](EngineState& state, RtMidiInterface&) { return !state.chordSet.empty(); });
+            [](EngineState& state, PortSender&) { return !state.chordSet.empty(); });
     }));
     engine_->testPad(1, 2);
     EXPECT_TRUE(eventually([&] {

@@ -78,9 +78,8 @@ TEST_F(ConfigWindowPage, aSaveInThePageWritesTheFileAndTheEnginePlaysTheNewConfi
         ".querySelector('[data-act=\"enable\"]').click();"
         "document.getElementById('saveBtn').click();");
     ASSERT_TRUE(waitFor([&] {
-        return engine_->withLockedState([](EngineState& state, RtMidiInterface&) {
-            return !state.config.controllers[1].enabled;
-        });
+        return engine_->withLockedState(
+            [](EngineState& state, PortSender&) { return !state.config.controllers[1].enabled; });
     }));
     EXPECT_FALSE(playsPad42());
 }

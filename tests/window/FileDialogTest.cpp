@@ -71,7 +71,7 @@ protected:
 
     uint32_t liveStrumDelay() {
         return engine_->withLockedState(
-            [](EngineState& state, RtMidiInterface&) { return state.config.strumDelayMs; });
+            [](EngineState& state, PortSender&) { return state.config.strumDelayMs; });
     }
 
     // Sets the strum delay of the live configuration through the page's own save, so the

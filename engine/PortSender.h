@@ -21,7 +21,7 @@ namespace padchorus {
 // Called with the engine lock held on the MIDI input, timer and message threads; the name
 // map and the resolved settings are replaced only under that lock, so a send never sees them
 // half-replaced.
-class RtMidiInterface : public MidiInterface {
+class PortSender : public MidiInterface {
 public:
     // std::less<> lets a send look up a C string without building a std::string.
     using OutputMap = std::map<std::string, MidiOutputPort*, std::less<>>;
