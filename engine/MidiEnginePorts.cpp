@@ -127,7 +127,6 @@ void MidiEngine::openNewOutputs(const std::vector<MidiPortInfo>& listed) {
 // Walking the outputs in identifier order, the last of several ports with one name wins.
 PortSender::OutputMap MidiEngine::buildOutputNameMap() const {
     PortSender::OutputMap names;
-    if (virtualOutput_) names[kProductPortName] = virtualOutput_.get();
     for (const auto& [identifier, output] : openOutputs_) names[output.name] = output.port.get();
     return names;
 }

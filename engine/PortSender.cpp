@@ -23,7 +23,6 @@ uint8_t limited(uint8_t value) {
 
 void PortSender::setDefaultOutput(MidiOutputPort* output) {
     defaultOutput_ = output;
-    if (output != nullptr) outputsByName_[kProductPortName] = output;
     resolveAgain();
 }
 
@@ -69,7 +68,7 @@ MidiOutputPort* PortSender::findOutput(const char* device) const {
 }
 
 MidiOutputPort* PortSender::findByName(const char* device) const {
-    if (device[0] == '\0') return defaultOutput_;
+    if (namesDefaultPort(device)) return defaultOutput_;
     const auto found = outputsByName_.find(std::string_view(device));
     return found == outputsByName_.end() ? nullptr : found->second;
 }

@@ -61,13 +61,17 @@ TEST(PortSender, sendsEachMessageWithTheByteRulesOfMidi10) {
     }
 }
 
-TEST(PortSender, findsTheDefaultOutputForNullEmptyAndProductName) {
+// Such a name can reach no other port: the program never opens its own ports (or another
+// instance's) as devices.
+TEST(PortSender, sendsEveryNameOfTheDefaultPortToTheDefaultOutput) {
     RecordingOutput virtualOutput;
     PortSender midi;
     midi.setDefaultOutput(&virtualOutput);
-    EXPECT_EQ(midi.findOutput(nullptr), &virtualOutput);
-    EXPECT_EQ(midi.findOutput(""), &virtualOutput);
-    EXPECT_EQ(midi.findOutput("PadChorus"), &virtualOutput);
+    for (const char* name : {static_cast<const char*>(nullptr), "", "PadChorus", "PadChorus 2",
+                             "PadChorus:out", "Client:PadChorus out"}) {
+        EXPECT_EQ(midi.findOutput(name), &virtualOutput) << (name ? name : "null");
+    }
+    EXPECT_EQ(midi.findOutput("padchorus"), nullptr);
 }
 
 TEST(PortSender, findsNamedOutputsOnlyByExactCaseSensitiveName) {
@@ -88,7 +92,7 @@ TEST(PortSender, replacingTheNameMapKeepsTheDefaultOutput) {
     midi.setDefaultOutput(&virtualOutput);
     midi.setOutputs({});
     EXPECT_EQ(midi.findOutput(nullptr), &virtualOutput);
-    EXPECT_EQ(midi.findOutput("PadChorus"), nullptr);
+    EXPECT_EQ(midi.findOutput("PadChorus"), &virtualOutput);
 }
 
 // A resolved setting follows the outputs as they change, and one whose text changed since it
@@ -110,9 +114,10 @@ TEST(PortSender, aResolvedSettingFollowsTheOutputsAndItsOwnText) {
     EXPECT_EQ(midi.findOutput(setting), &other);
     std::strcpy(config.controllers[0].outputDevice, "PadChorus");
     midi.resolveDevices(config);
-    EXPECT_EQ(midi.findOutput(setting), nullptr) << "the name map no longer holds PadChorus";
-    midi.setDefaultOutput(&virtualOutput);
     EXPECT_EQ(midi.findOutput(setting), &virtualOutput);
+    RecordingOutput recreated;
+    midi.setDefaultOutput(&recreated);
+    EXPECT_EQ(midi.findOutput(setting), &recreated) << "the virtual output made again";
 }
 
 TEST(PortSender, dropsSendsWhenNoOutputMatches) {
