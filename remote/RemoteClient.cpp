@@ -11,10 +11,11 @@ const char* const kTraceDisable = "midiTraceDisable";
 
 }  // namespace
 
-RemoteClient::RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket, QObject* parent)
+RemoteClient::RemoteClient(MidiEngine& engine, ConfigSession& configuration,
+                           std::unique_ptr<QWebSocket> socket, QObject* parent)
     : QObject(parent),
       socket_(std::move(socket)),
-      handler_(engine, *this),
+      handler_(engine, configuration, *this),
       messageRate_(kMessagesPerSecond, kMessageBurst) {
     peer_ = socket_->peerAddress();
     lastHeard_.start();

@@ -18,6 +18,7 @@ class QWebSocket;
 
 namespace padchorus {
 
+class ConfigSession;
 class MidiEngine;
 
 // One browser connected over the bridge's WebSocket. Its requests go to its own request
@@ -42,7 +43,8 @@ public:
     static constexpr double kMessagesPerSecond = 100;
     static constexpr double kMessageBurst = 400;
 
-    RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket, QObject* parent);
+    RemoteClient(MidiEngine& engine, ConfigSession& configuration,
+                 std::unique_ptr<QWebSocket> socket, QObject* parent);
     ~RemoteClient() override;
 
     // Queues one page event for this browser.

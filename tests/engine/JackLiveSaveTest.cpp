@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         JackEngineWithProbe::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        document_ = engine_->getConfigJson();
+        document_ = configuration_->json();
     }
 
     void holdChordAndWaitUntilItPlays() {
@@ -76,7 +76,7 @@ protected:
     }
 
     void save(const std::string& document) {
-        ASSERT_TRUE(engine_->setConfigJson(document).applied());
+        ASSERT_TRUE(configuration_->applyJson(document).applied());
     }
 
     std::string document_;

@@ -16,7 +16,7 @@
 
 namespace padchorus {
 
-ConfigWindow::ConfigWindow(MidiEngine& engine)
+ConfigWindow::ConfigWindow(MidiEngine& engine, ConfigSession& configuration)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       engine_(engine) {
@@ -25,7 +25,7 @@ ConfigWindow::ConfigWindow(MidiEngine& engine)
     setPalette(background);
     setAutoFillBackground(true);
     registerPageScheme();
-    webView_ = new WebView(engine, *this);
+    webView_ = new WebView(engine, configuration, *this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(webView_);
