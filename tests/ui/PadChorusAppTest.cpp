@@ -8,6 +8,7 @@
 
 #include "ShellFixture.h"
 #include "app/PadChorusApp.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 #include "ui/AutostartEntry.h"
 #include "ui/SplashComponent.h"
