@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "Program.h"
 #include "bridge/ReportFanout.h"
 #include "config/ConfigStorage.h"
 #include "engine/MidiEngine.h"
@@ -39,16 +40,26 @@ QString PadChorusApp::getApplicationVersion() {
     return QStringLiteral(PADCHORUS_VERSION);
 }
 
+MidiEngine* PadChorusApp::engine() const {
+    return program_ ? &program_->engine() : nullptr;
+}
+
+ConfigSession* PadChorusApp::configuration() const {
+    return program_ ? &program_->configuration() : nullptr;
+}
+
+RemoteEditor* PadChorusApp::remoteEditor() const {
+    return program_ ? program_->remoteEditor() : nullptr;
+}
+
 void PadChorusApp::initialise() {
     std::srand(static_cast<unsigned>(QDateTime::currentSecsSinceEpoch()));
-    // Both refer to the engine that is about to be replaced.
-    reports_.reset();
-    remoteEditor_.reset();
-    engine_.reset();
-    engine_ = std::make_unique<MidiEngine>(ports_());
-    engine_->setOnConfigLoadError([this] { showConfigLoadAlert(); });
-    engine_->setOnConfigSaveFailed([this](const std::string& error) { showSaveFailure(error); });
-    engine_->start();
+    program_.reset();
+    Program::Notices notices;
+    notices.configLoadError = [this] { showConfigLoadAlert(); };
+    notices.configSaveFailed = [this](const std::string& error) { showSaveFailure(error); };
+    program_ = std::make_unique<Program>(ports_(), std::move(notices));
+    program_->start();
     SplashComponent::showSplash();
     createUpdateCheckerAndTray();
     openConfigWindow();
@@ -57,23 +68,24 @@ void PadChorusApp::initialise() {
 
 void PadChorusApp::shutdown() {
     destroyUpdateCheckerAndTray();
-    reports_.reset();
-    remoteEditor_.reset();
+    if (program_) program_->stopRemoteEditor();
     configWindow_.reset();
-    if (engine_) engine_->stop();
-    engine_.reset();
+    program_.reset();
     delete configLoadAlert_;
 }
 
 void PadChorusApp::openConfigWindow() {
-    if (!engine_) return;
-    if (!configWindow_) configWindow_ = std::make_unique<ConfigWindow>(*engine_);
+    if (!program_) return;
+    if (!configWindow_) {
+        configWindow_ =
+            std::make_unique<ConfigWindow>(program_->engine(), program_->configuration());
+    }
     configWindow_->showAndBringToFront();
     if (configLoadAlertPending_) showConfigLoadAlert();
 }
 
 void PadChorusApp::panic() {
-    if (engine_) engine_->panic();
+    if (program_) program_->engine().panic();
 }
 
 void PadChorusApp::systemRequestedQuit() {
@@ -121,21 +133,17 @@ void PadChorusApp::destroyUpdateCheckerAndTray() {
     autostart_.reset();
 }
 
-// The engine holds one callback per report, which the window has taken; both the window
-// and the browsers get each report through one fanout instead.
+// The engine holds one callback per report, which the window has taken; the window then gets
+// each report through the program's fanout, beside the browsers.
 void PadChorusApp::startRemoteEditor() {
-    if (!remoteEditorAddress_ || !engine_ || remoteEditor_) return;
-    remoteEditor_ = RemoteEditor::start(*engine_, *remoteEditorAddress_);
-    if (!remoteEditor_) return;
-    reports_ = std::make_unique<ReportFanout>(*engine_);
+    if (!remoteEditorAddress_ || !program_ || program_->remoteEditor()) return;
+    if (!program_->startRemoteEditor(*remoteEditorAddress_)) return;
     QPointer<ConfigWindow> window(configWindow_.get());
-    reports_->addListener([window](const PageEventBatch& batch) {
+    program_->reports()->addListener([window](const PageEventBatch& batch) {
         if (window) window->deliverReports(batch);
     });
-    RemoteEditor* remote = remoteEditor_.get();
-    reports_->addListener([remote](const PageEventBatch& batch) { remote->sendReports(batch); });
     std::printf("PadChorus remote editor %s\n",
-                remote->pageAddress().toString().toLocal8Bit().constData());
+                program_->remoteEditor()->pageAddress().toString().toLocal8Bit().constData());
     std::fflush(stdout);
 }
 

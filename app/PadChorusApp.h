@@ -13,17 +13,19 @@
 namespace padchorus {
 
 class AutostartEntry;
+class ConfigSession;
 class ConfigWindow;
 class MidiEngine;
 class MidiPortSystem;
+class Program;
 class RemoteEditor;
-class ReportFanout;
 class TrayIcon;
 class UpdateChecker;
 class UpdatePrompt;
 
-// The desktop program: owns the MIDI engine and the configuration window, shows the splash,
-// sets up the update checks and the tray icon, and tears all of it down in a fixed order.
+// The desktop program: the program (engine, configuration, remote editor) with the desktop
+// shell around it: the configuration window, the splash, the update checks and the tray icon,
+// all torn down in a fixed order.
 // Runs inside a QApplication; everything here is called on the message thread.
 class PadChorusApp {
 public:
@@ -41,7 +43,7 @@ public:
     static QString getApplicationName();
     static QString getApplicationVersion();
 
-    // Engine created and started, splash, update checks and tray icon, configuration window,
+    // Program created and started, splash, update checks and tray icon, configuration window,
     // then the remote editor when an address was set.
     void initialise();
     // Update checks and tray icon, remote editor, configuration window, engine stop, engine.
@@ -56,11 +58,12 @@ public:
     // on a desktop without a tray.
     void anotherInstanceStarted();
 
-    MidiEngine* engine() const { return engine_.get(); }
+    MidiEngine* engine() const;
+    ConfigSession* configuration() const;
     ConfigWindow* configWindow() const { return configWindow_.get(); }
     TrayIcon* trayIcon() const { return trayIcon_.get(); }
     UpdatePrompt* updatePrompt() const { return updatePrompt_.get(); }
-    RemoteEditor* remoteEditor() const { return remoteEditor_.get(); }
+    RemoteEditor* remoteEditor() const;
     QMessageBox* configLoadAlert() const { return configLoadAlert_; }
 
 private:
@@ -71,11 +74,9 @@ private:
     void showSaveFailure(const std::string& error);
 
     PortSystemFactory ports_;
-    std::unique_ptr<MidiEngine> engine_;
+    std::unique_ptr<Program> program_;
     std::unique_ptr<ConfigWindow> configWindow_;
     std::optional<ListenAddress> remoteEditorAddress_;
-    std::unique_ptr<RemoteEditor> remoteEditor_;
-    std::unique_ptr<ReportFanout> reports_;
     std::unique_ptr<AutostartEntry> autostart_;
     std::unique_ptr<UpdatePrompt> updatePrompt_;
     std::unique_ptr<UpdateChecker> updateChecker_;

@@ -1,18 +1,9 @@
-#include <QCoreApplication>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <optional>
 
 #include "DesktopProgram.h"
-#include "QuitOnSignal.h"
-#include "bridge/ReportFanout.h"
-#include "config/ConfigPaths.h"
-#include "config/ConfigStorage.h"
-#include "engine/MidiEngine.h"
-#include "engine/MidiLossNotice.h"
-#include "engine/jack/SystemMidiPorts.h"
-#include "remote/RemoteEditor.h"
+#include "HeadlessProgram.h"
 
 using namespace padchorus;
 
@@ -59,52 +50,12 @@ bool parseArguments(int argc, char** argv, ProgramOptions& options) {
     return true;
 }
 
-void printLoadError() {
-    std::fprintf(stderr, "%s\n", configLoadAlert().text.toLocal8Bit().constData());
-}
-
-void printSaveFailure(const std::string& error) {
-    std::fprintf(stderr, "padchorus: %s\n", error.c_str());
-}
-
-int runHeadless(int argc, char** argv, const ProgramOptions& options) {
-    QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName("PadChorus");
-    QCoreApplication::setApplicationVersion(PADCHORUS_VERSION);
-    QuitOnSignal quitOnSignal;
-
-    MidiEngine engine(createSystemMidiPorts());
-    engine.setOnConfigLoadError(&printLoadError);
-    engine.setOnConfigSaveFailed(&printSaveFailure);
-    engine.start();
-    MidiLossNotice lossNotice(engine);
-
-    std::unique_ptr<RemoteEditor> remote;
-    std::unique_ptr<ReportFanout> reports;
-    QString remoteStatus;
-    if (options.remoteEditor) remote = RemoteEditor::start(engine, *options.remoteEditor);
-    if (remote) {
-        reports = std::make_unique<ReportFanout>(engine);
-        reports->addListener(
-            [&remote](const PageEventBatch& batch) { remote->sendReports(batch); });
-        remoteStatus = QStringLiteral(", remote editor ") + remote->pageAddress().toString();
-    }
-    std::printf("PadChorus %s headless, MIDI backend %s, configuration %s%s\n", PADCHORUS_VERSION,
-                engine.midiApiName(), homeRelativePath(configFilePath()).toLocal8Bit().constData(),
-                remoteStatus.toLocal8Bit().constData());
-    std::fflush(stdout);
-
-    const int result = app.exec();
-    reports.reset();
-    remote.reset();
-    engine.stop();
-    return result;
-}
 }  // namespace
 
 int main(int argc, char** argv) {
     ProgramOptions options;
     if (!parseArguments(argc, argv, options)) return 2;
-    if (options.headless || !isDisplayAvailable()) return runHeadless(argc, argv, options);
+    if (options.headless || !isDisplayAvailable())
+        return runHeadlessProgram(argc, argv, options.remoteEditor);
     return runDesktopProgram(argc, argv, options.remoteEditor, options.verbose);
 }

@@ -6,8 +6,8 @@
 //   the time from the input callback's entry to the send of a passthrough note, while the
 //   message thread saves a configuration of about 64 KB twenty times a second, side by
 //   side: "save:0" holds the engine lock for the whole parse, rebuild and file write (as
-//   every save once did), "save:1" is the engine's setConfigJson, "save:2" saves nothing;
-//   swap_max_us is the longest lock hold of a swap;
+//   every save once did), "save:1" is a save from the page (ConfigSession::applyJson),
+//   "save:2" saves nothing; swap_max_us is the longest lock hold of a swap;
 // - bare timer: the same timer thread ticking nothing, with no engine at all, for as long:
 //   the lateness the machine's scheduler alone adds, the floor under every figure above.
 
@@ -25,6 +25,7 @@
 
 #include "VirtualOnlyPorts.h"
 #include "config/ConfigJson.h"
+#include "config/ConfigSession.h"
 #include "config/ConfigStorage.h"
 #include "engine/EngineTimer.h"
 #include "engine/MidiEngine.h"
@@ -210,7 +211,7 @@ std::string largeConfigText() {
 
 // The way every save worked before: parse, rebuild and write with the engine lock held.
 void saveHoldingTheLock(MidiEngine& engine, const std::string& text) {
-    engine.withLockedState([&](EngineState& state, RtMidiInterface& output) {
+    engine.withLockedState([&](EngineState& state, PortSender& output) {
         state.core.panic();
         readConfigJson(state.config, text.data(), text.size());
         state.applyConfiguration(output);
@@ -218,8 +219,8 @@ void saveHoldingTheLock(MidiEngine& engine, const std::string& text) {
     });
 }
 
-// How long the engine lock is held to swap a configuration in: the rebuild that
-// setConfigJson does under the lock, timed on its own.
+// How long the engine lock is held to swap a configuration in: the rebuild that a change
+// from the page does under the lock, timed on its own.
 double longestSwapUs(MidiEngine& engine, const std::string& text) {
     auto next = std::make_unique<Config>();
     next->resetToDefaults();
@@ -227,7 +228,7 @@ double longestSwapUs(MidiEngine& engine, const std::string& text) {
     double longest = 0;
     for (int swap = 0; swap < 20; ++swap) {
         const auto start = Clock::now();
-        engine.withLockedState([&](EngineState& state, RtMidiInterface& output) {
+        engine.withLockedState([&](EngineState& state, PortSender& output) {
             state.core.panic();
             state.config = *next;
             state.applyConfiguration(output);
@@ -261,8 +262,9 @@ void ticksAndInputWhileSaving(benchmark::State& state) {
     auto timer = std::make_unique<LatenessTimer>();
     LatenessTimer& timerRef = *timer;
     MidiEngine engine(std::move(ports), std::move(timer));
+    ConfigSession configuration(engine);
     engine.start();
-    engine.setConfigJson(text);
+    configuration.applyJson(text);
     portsRef.output->watchedStatus = kPassthroughStatus;
     const double swapUs = longestSwapUs(engine, text);
 
@@ -275,7 +277,7 @@ void ticksAndInputWhileSaving(benchmark::State& state) {
         const auto end = Clock::now() + std::chrono::seconds(5);
         for (auto next = Clock::now(); next < end; next += std::chrono::milliseconds(50)) {
             if (saveMode == 0) saveHoldingTheLock(engine, text);
-            if (saveMode == 1) engine.setConfigJson(text);
+            if (saveMode == 1) configuration.applyJson(text);
             std::this_thread::sleep_until(next + std::chrono::milliseconds(50));
         }
         done = true;

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "FakeMidiPorts.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 #include "ui/window/ConfigWebView.h"
 #include "ui/window/ConfigWindow.h"
@@ -331,13 +332,14 @@ int main(int argc, char** argv) {
 
     auto* ports = new FakeMidiPorts;
     MidiEngine engine{std::unique_ptr<MidiPortSystem>(ports)};
+    ConfigSession configuration(engine);
     engine.start();
     FakeMidiPorts::Input* input = ports->openInputFor(FakeMidiPorts::virtualKey("PadChorus"));
     const Memory withoutWindow = memoryNow(0);
 
     QElapsedTimer clock;
     clock.start();
-    ConfigWindow window(engine);
+    ConfigWindow window(engine, configuration);
     installConfigProbe(window);
     const double firstOpenMs = millisecondsUntilConfigHandled(window, clock);
     const qint64 renderer = window.webView()->page()->renderProcessPid();

@@ -5,6 +5,8 @@
 
 #include "PresetRequests.h"
 #include "WebAddress.h"
+#include "config/ConfigSession.h"
+#include "config/PresetLibrary.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus {
@@ -46,8 +48,9 @@ const PageRequestHandler::RequestEntry PageRequestHandler::kRequests[] = {
     {"padTest", &PageRequestHandler::padTest},
 };
 
-PageRequestHandler::PageRequestHandler(MidiEngine& engine, PageSink& sink)
-    : engine_(engine), sink_(sink) {}
+PageRequestHandler::PageRequestHandler(MidiEngine& engine, ConfigSession& configuration,
+                                       PageSink& sink)
+    : engine_(engine), configuration_(configuration), sink_(sink) {}
 
 void PageRequestHandler::handleRequest(const std::string& name, const std::string& payloadJson) {
     handleRequest(name, parsePagePayload(payloadJson));
@@ -99,7 +102,7 @@ void PageRequestHandler::refreshMidi(const PagePayload&) {
 }
 
 void PageRequestHandler::deleteConfig(const PagePayload&) {
-    sink_.emitPageEvent(kConfigEvent, {{"config", engine_.resetConfig()}});
+    sink_.emitPageEvent(kConfigEvent, {{"config", configuration_.reset()}});
 }
 
 void PageRequestHandler::getMidiDevices(const PagePayload&) {
@@ -140,7 +143,7 @@ void PageRequestHandler::savePreset(const PagePayload& payload) {
     const std::string description = textField(payload, "description");
     if (problem.empty() && payload.contains("json")) {
         problem = savePresetDocument(name, description, textField(payload, "json"));
-    } else if (problem.empty() && !engine_.savePreset(name, description)) {
+    } else if (problem.empty() && !configuration_.savePreset(name, description)) {
         problem = kPresetNotWritten;
     }
     if (!problem.empty()) reportFailure("savePreset", presetFailure(name, "saved", problem));
@@ -149,7 +152,7 @@ void PageRequestHandler::savePreset(const PagePayload& payload) {
 
 void PageRequestHandler::loadPreset(const PagePayload& payload) {
     const std::string name = textField(payload, "name");
-    const ConfigChangeResult result = engine_.loadPreset(name);
+    const ConfigChangeResult result = configuration_.loadPreset(name);
     if (!result.applied()) {
         reportFailure("loadPreset", presetFailure(name, "loaded", presetLoadProblem(result.error)) +
                                         " The settings in use are unchanged.");
@@ -162,7 +165,7 @@ void PageRequestHandler::loadPreset(const PagePayload& payload) {
 
 void PageRequestHandler::deletePreset(const PagePayload& payload) {
     const std::string name = textField(payload, "name");
-    if (!engine_.deletePreset(name)) {
+    if (!padchorus::deletePreset(QString::fromStdString(name))) {
         reportFailure("deletePreset", presetFailure(name, "deleted", kPresetNotFound));
     }
     sendPresets();
@@ -170,7 +173,8 @@ void PageRequestHandler::deletePreset(const PagePayload& payload) {
 
 void PageRequestHandler::updatePresetDescription(const PagePayload& payload) {
     const std::string name = textField(payload, "name");
-    if (!engine_.updatePresetDescription(name, textField(payload, "description"))) {
+    const QString description = QString::fromStdString(textField(payload, "description"));
+    if (!padchorus::updatePresetDescription(QString::fromStdString(name), description)) {
         reportFailure("updatePresetDescription", "The description of preset \"" + name +
                                                      "\" was not saved: " + kPresetNotFound);
         sendPresets();
@@ -209,7 +213,7 @@ void PageRequestHandler::padTest(const PagePayload& payload) {
 bool PageRequestHandler::applyConfigText(const std::string& text) {
     const bool isDocument = PagePayload::parse(text, nullptr, false).is_object();
     const ConfigChangeResult change =
-        isDocument ? engine_.setConfigJson(text) : ConfigChangeResult{};
+        isDocument ? configuration_.applyJson(text) : ConfigChangeResult{};
     PagePayload result = {{"ok", change.saved()}};
     if (!change.applied()) {
         result["error"] = "The configuration is not a JSON document.";
@@ -237,11 +241,11 @@ std::function<void(bool)> PageRequestHandler::exportFailureReport(const std::str
 }
 
 void PageRequestHandler::sendConfig() {
-    sink_.emitPageEvent(kConfigEvent, {{"config", engine_.getConfigJson()}});
+    sink_.emitPageEvent(kConfigEvent, {{"config", configuration_.json()}});
 }
 
 void PageRequestHandler::sendPresets() {
-    sink_.emitPageEvent(kPresetsEvent, {{"presets", engine_.listPresets()}});
+    sink_.emitPageEvent(kPresetsEvent, {{"presets", padchorus::listPresets()}});
 }
 
 }  // namespace padchorus

@@ -8,16 +8,19 @@
 
 namespace padchorus {
 
+class ConfigSession;
 class MidiEngine;
 
 // The native side of the editor page's requests, whatever carries them: each named request
 // becomes engine, configuration or preset operations, and its answers go back as page events
-// through the sink. Holds no state between requests.
+// through the sink. The configuration and the presets are reached through the configuration
+// layer, the ports, learn, trace and pads through the engine. Holds no state between
+// requests.
 //
-// Threads: message thread only, like the engine operations it calls.
+// Threads: message thread only, like the engine and configuration operations it calls.
 class PageRequestHandler {
 public:
-    PageRequestHandler(MidiEngine& engine, PageSink& sink);
+    PageRequestHandler(MidiEngine& engine, ConfigSession& configuration, PageSink& sink);
 
     // Unknown names are ignored; a payload that is not a JSON object reads as an empty one.
     void handleRequest(const std::string& name, const std::string& payloadJson);
@@ -67,6 +70,7 @@ private:
     std::function<void(bool written)> exportFailureReport(const std::string& request);
 
     MidiEngine& engine_;
+    ConfigSession& configuration_;
     PageSink& sink_;
 };
 

@@ -10,10 +10,10 @@
 // the configuration document plus a trailing "_meta" object {savedAt, description},
 // pretty-printed with CRLF line ends. Every operation reports failure only by its result.
 //
-// For the caller (the engine host), all on the message thread, one at a time and outside the
-// engine lock (these read and write files):
-// - savePreset reads the Config it is given; the host passes its record, which only the
-//   message thread changes, so no other thread changes it during the call.
+// For the caller (ConfigSession, and the bridge for the list, deletes and descriptions), all on
+// the message thread, one at a time and outside the engine lock (these read and write files):
+// - savePreset reads the Config it is given; the session passes the configuration in use,
+//   which only the message thread changes, so no other thread changes it during the call.
 // - loadPreset reads the file and hands its text to applyText, which applies it as a
 //   configuration from the page is applied (read over a copy, swapped in under the lock, the
 //   engine rebuilt, the configuration file saved) and returns false, with nothing changed,

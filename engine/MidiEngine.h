@@ -9,14 +9,14 @@
 #include <string>
 
 #include "BoundedQueue.h"
-#include "ConfigChangeResult.h"
 #include "DeviceListWatcher.h"
 #include "EngineLock.h"
 #include "EngineTimer.h"
 #include "MidiLossCounts.h"
 #include "MidiPorts.h"
+#include "PortSender.h"
 #include "ReportQueue.h"
-#include "RtMidiInterface.h"
+#include "config/ConfigTarget.h"
 #include "engine/core/EngineState.h"
 #include "engine/core/IncomingMessage.h"
 
@@ -28,9 +28,12 @@ namespace padchorus {
 // Threads: operations are called on the message thread unless a comment says otherwise;
 // handleIncomingMidiMessage and tryHandleIncomingMidiMessage run on MIDI input threads, and
 // the engine's timer steps the core on its own thread. Reports to the listener (learn, trace,
-// pad activity, device changes, load and save errors) travel as plain records to the message
-// thread and the callbacks run there, outside the lock.
-class MidiEngine : public MidiInputReceiver {
+// pad activity, device changes, load errors) travel as plain records to the message thread and
+// the callbacks run there, outside the lock.
+//
+// The configuration file is read at start; changes, saves and presets are the configuration
+// session's (config/ConfigSession.h), which hands each new configuration to the engine.
+class MidiEngine : public MidiInputReceiver, public ConfigTarget {
 public:
     using DeviceChangeCallback = std::function<void()>;
     using MidiLearnCallback = std::function<void(int note)>;
@@ -39,7 +42,6 @@ public:
     using PadActivityCallback = std::function<void(int controllerIndex, int padIndex)>;
     using ConfigLoadErrorCallback = std::function<void()>;
     using TraceRecordsDroppedCallback = std::function<void(int count)>;
-    using ConfigSaveFailedCallback = std::function<void(const std::string& error)>;
     using MidiMessagesLostCallback = std::function<void(const MidiLossCounts& counts)>;
 
     // Opens nothing until start(); the port system decides which MIDI backend is used. Without
@@ -64,8 +66,6 @@ public:
     void setOnConfigLoadError(ConfigLoadErrorCallback callback);
     // Called after trace records were lost because the message thread fell behind a flood.
     void setOnTraceRecordsDropped(TraceRecordsDroppedCallback callback);
-    // Called, besides the result, whenever a configuration could not be written to disk.
-    void setOnConfigSaveFailed(ConfigSaveFailedCallback callback);
     // Called with the totals once a second at most, while they grow.
     void setOnMidiMessagesLost(MidiMessagesLostCallback callback);
     // Any thread: the messages lost so far.
@@ -84,20 +84,11 @@ public:
     std::string getDeviceListJson();
     const char* midiApiName() const { return ports_->apiName(); }
 
-    // Configuration and presets. A new configuration is read and checked outside the engine
-    // lock, swapped in under it (all notes off, rebuild), then written to disk; on a failed
-    // write the file keeps the last good configuration.
-    void loadConfigAtStart();
-    std::string getConfigJson();
-    ConfigChangeResult setConfigJson(const std::string& text);
-    // The configuration JSON for the page after the reset.
-    std::string resetConfig();
-    bool saveConfigFile();
-    std::string listPresets();
-    bool savePreset(const std::string& name, const std::string& description);
-    ConfigChangeResult loadPreset(const std::string& name);
-    bool deletePreset(const std::string& name);
-    bool updatePresetDescription(const std::string& name, const std::string& description);
+    // The configuration in use, for the message thread.
+    const Config& configuration() const override { return state_.config; }
+    // Swapped in under the lock, the engine rebuilt and only what the change alters silenced;
+    // then the ports the new settings name open and the ones none names any more close.
+    void changeConfiguration(const Config& next) override;
 
     // With early wake-up (the default) a message that reaches the core makes the timer tick
     // at once, so queued pad notes go out without waiting for the next 1 ms deadline.
@@ -173,7 +164,7 @@ private:
     void openNewInputs(const std::vector<MidiPortInfo>& listed);
     std::vector<OpenOutput> takeUnwantedOutputs(const std::vector<MidiPortInfo>& listed);
     void openNewOutputs(const std::vector<MidiPortInfo>& listed);
-    RtMidiInterface::OutputMap buildOutputNameMap() const;
+    PortSender::OutputMap buildOutputNameMap() const;
     void handleDeviceChange();
     void finishRefresh();
     void closeInputs();
@@ -195,10 +186,7 @@ private:
     void checkLostMessages();
 
     // Configuration (MidiEngineConfig.cpp), message thread.
-    void replaceConfig(const Config& next);
-    ConfigChangeResult applyText(const std::string& text);
-    ConfigChangeResult saveAfterChange(const Config& applied);
-    void reportSaveFailure(const std::string& error);
+    void loadConfigAtStart();
 
     DeviceChangeCallback onDeviceChange_;
     MidiLearnCallback onMidiLearn_;
@@ -206,11 +194,10 @@ private:
     PadActivityCallback onPadActivity_;
     ConfigLoadErrorCallback onConfigLoadError_;
     TraceRecordsDroppedCallback onTraceRecordsDropped_;
-    ConfigSaveFailedCallback onConfigSaveFailed_;
     MidiMessagesLostCallback onMidiMessagesLost_;
 
     EngineState state_;
-    RtMidiInterface output_;
+    PortSender output_;
     std::unique_ptr<MidiPortSystem> ports_;
     std::unique_ptr<MidiOutputPort> virtualOutput_;
     std::unique_ptr<MidiInputPort> virtualInput_;

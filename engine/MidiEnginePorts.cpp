@@ -61,7 +61,7 @@ void MidiEngine::rescanDevices() {
     const std::vector<MidiPortInfo> outputs = ports_->listOutputs();
     std::vector<OpenOutput> closing = takeUnwantedOutputs(outputs);
     openNewOutputs(outputs);
-    const RtMidiInterface::OutputMap names = buildOutputNameMap();
+    const PortSender::OutputMap names = buildOutputNameMap();
     {
         std::lock_guard<EngineLock> guard(lock_);
         output_.setOutputs(names);
@@ -125,9 +125,8 @@ void MidiEngine::openNewOutputs(const std::vector<MidiPortInfo>& listed) {
 }
 
 // Walking the outputs in identifier order, the last of several ports with one name wins.
-RtMidiInterface::OutputMap MidiEngine::buildOutputNameMap() const {
-    RtMidiInterface::OutputMap names;
-    if (virtualOutput_) names[kProductPortName] = virtualOutput_.get();
+PortSender::OutputMap MidiEngine::buildOutputNameMap() const {
+    PortSender::OutputMap names;
     for (const auto& [identifier, output] : openOutputs_) names[output.name] = output.port.get();
     return names;
 }

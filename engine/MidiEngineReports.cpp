@@ -39,10 +39,6 @@ void MidiEngine::setOnTraceRecordsDropped(TraceRecordsDroppedCallback callback) 
     onTraceRecordsDropped_ = std::move(callback);
 }
 
-void MidiEngine::setOnConfigSaveFailed(ConfigSaveFailedCallback callback) {
-    onConfigSaveFailed_ = std::move(callback);
-}
-
 void MidiEngine::setOnMidiMessagesLost(MidiMessagesLostCallback callback) {
     onMidiMessagesLost_ = std::move(callback);
 }

@@ -21,13 +21,14 @@ QByteArray controlFrame(char opcode, const std::string& payload) {
 
 }  // namespace
 
-RemoteClient::RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket,
-                           QTcpSocket* connection, QObject* parent)
+RemoteClient::RemoteClient(MidiEngine& engine, ConfigSession& configuration,
+                           std::unique_ptr<QWebSocket> socket, QTcpSocket* connection,
+                           QObject* parent)
     : QObject(parent),
       socket_(std::move(socket)),
       connection_(connection),
       frames_(*this, kMaxMessageBytes),
-      requests_(engine, *this, [this] { emit traceWishChanged(); }),
+      requests_(engine, configuration, *this, [this] { emit traceWishChanged(); }),
       messageRate_(kMessagesPerSecond, kMessageBurst) {
     peer_ = socket_->peerAddress();
     lastHeard_.start();

@@ -20,6 +20,7 @@ class QWebSocket;
 
 namespace padchorus {
 
+class ConfigSession;
 class MidiEngine;
 
 // One browser connected over the bridge's WebSocket. Its requests go to its own request
@@ -46,8 +47,8 @@ public:
     static constexpr double kMessageBurst = 400;
 
     // The socket writes to the browser; connection is the one underneath it, read here.
-    RemoteClient(MidiEngine& engine, std::unique_ptr<QWebSocket> socket, QTcpSocket* connection,
-                 QObject* parent);
+    RemoteClient(MidiEngine& engine, ConfigSession& configuration,
+                 std::unique_ptr<QWebSocket> socket, QTcpSocket* connection, QObject* parent);
     ~RemoteClient() override;
 
     // Queues one page event for this browser.

@@ -32,9 +32,11 @@ QHostAddress reachableAddress(const QHostAddress& listened) {
 
 }  // namespace
 
-RemoteEditor::RemoteEditor(MidiEngine& engine, AccessToken token, QObject* parent)
+RemoteEditor::RemoteEditor(MidiEngine& engine, ConfigSession& configuration, AccessToken token,
+                           QObject* parent)
     : QObject(parent),
       engine_(engine),
+      configuration_(configuration),
       tokenText_(token.text()),
       server_(new RemoteHttpServer(
           std::move(token),
@@ -53,7 +55,7 @@ RemoteEditor::~RemoteEditor() {
     if (traceOn_) engine_.setMidiTraceEnabled(false);
 }
 
-std::unique_ptr<RemoteEditor> RemoteEditor::start(MidiEngine& engine,
+std::unique_ptr<RemoteEditor> RemoteEditor::start(MidiEngine& engine, ConfigSession& configuration,
                                                   const ListenAddress& address) {
     QString problem;
     AccessToken token = AccessToken::fromFileOrGenerated(
@@ -62,7 +64,7 @@ std::unique_ptr<RemoteEditor> RemoteEditor::start(MidiEngine& engine,
         std::fprintf(stderr, "padchorus: %s; a new token is used\n",
                      problem.toLocal8Bit().constData());
     }
-    auto editor = std::make_unique<RemoteEditor>(engine, std::move(token));
+    auto editor = std::make_unique<RemoteEditor>(engine, configuration, std::move(token));
     const int maxConnections = connectionCapFor(raiseDescriptorLimit());
     QString error;
     if (!editor->listen(address, maxConnections, &error)) {
@@ -109,7 +111,7 @@ void RemoteEditor::addBrowser(std::unique_ptr<QWebSocket> socket, QTcpSocket* co
         socket.release()->deleteLater();
         return;
     }
-    auto* client = new RemoteClient(engine_, std::move(socket), connection, this);
+    auto* client = new RemoteClient(engine_, configuration_, std::move(socket), connection, this);
     clients_.push_back(client);
     connect(client, &RemoteClient::closed, this,
             [this, client](const QString& reason) { removeBrowser(client, reason); });

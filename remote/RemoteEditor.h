@@ -15,6 +15,7 @@ class QWebSocket;
 
 namespace padchorus {
 
+class ConfigSession;
 class MidiEngine;
 class RemoteClient;
 class RemoteHttpServer;
@@ -39,13 +40,15 @@ public:
     // Silent this long: disconnected.
     static constexpr qint64 kSilenceLimitMs = 3 * kPingIntervalMs + 2 * 1000;
 
-    RemoteEditor(MidiEngine& engine, AccessToken token, QObject* parent = nullptr);
+    RemoteEditor(MidiEngine& engine, ConfigSession& configuration, AccessToken token,
+                 QObject* parent = nullptr);
     ~RemoteEditor() override;
 
     // What --remote-editor starts: the token from the configuration folder's token file or a
     // new one, and the server listening on the address. Problems go to standard error; on
     // failure there is no remote editor and the engine plays on without it.
-    static std::unique_ptr<RemoteEditor> start(MidiEngine& engine, const ListenAddress& address);
+    static std::unique_ptr<RemoteEditor> start(MidiEngine& engine, ConfigSession& configuration,
+                                               const ListenAddress& address);
 
     // False, with the reason in error, when the address cannot be listened on. At most
     // maxConnections connections are kept open at once.
@@ -69,6 +72,7 @@ private:
     void updateTrace();
 
     MidiEngine& engine_;
+    ConfigSession& configuration_;
     QByteArray tokenText_;
     RemoteHttpServer* server_;
     ListenAddress address_;

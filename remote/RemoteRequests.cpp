@@ -9,9 +9,9 @@ const char* const kTraceDisable = "midiTraceDisable";
 
 }  // namespace
 
-RemoteRequests::RemoteRequests(MidiEngine& engine, PageSink& sink,
+RemoteRequests::RemoteRequests(MidiEngine& engine, ConfigSession& configuration, PageSink& sink,
                                std::function<void()> onTraceWishChanged)
-    : handler_(engine, sink), onTraceWishChanged_(std::move(onTraceWishChanged)) {}
+    : handler_(engine, configuration, sink), onTraceWishChanged_(std::move(onTraceWishChanged)) {}
 
 RemoteRequests::Outcome RemoteRequests::handleText(const std::string& text) {
     RemoteMessage message = decodeRemoteMessage(text);

@@ -8,6 +8,7 @@
 
 namespace padchorus {
 
+class ConfigSession;
 class MidiEngine;
 class PageSink;
 
@@ -19,7 +20,8 @@ class RemoteRequests {
 public:
     enum class Outcome { Taken, Malformed, TooDeep };
 
-    RemoteRequests(MidiEngine& engine, PageSink& sink, std::function<void()> onTraceWishChanged);
+    RemoteRequests(MidiEngine& engine, ConfigSession& configuration, PageSink& sink,
+                   std::function<void()> onTraceWishChanged);
 
     // A message is acted on only when it is taken; anything else changes nothing.
     Outcome handleText(const std::string& text);

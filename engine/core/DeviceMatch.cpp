@@ -1,21 +1,15 @@
 #include "DeviceMatch.h"
 
 #include <cstring>
-#include <string>
 
 namespace padchorus {
 
 namespace {
 
-constexpr size_t kVirtualPortPrefix = std::char_traits<char>::length(kProductPortName);
 constexpr size_t kDeviceNameCompare = 63;
 
 bool hasName(const char* device) {
     return device != nullptr && device[0] != '\0';
-}
-
-bool namesVirtualPort(const char* setting) {
-    return std::strncmp(setting, kProductPortName, kVirtualPortPrefix) == 0;
 }
 
 }  // namespace
@@ -24,27 +18,31 @@ bool isProductPortName(const char* portName) {
     return portName != nullptr && std::strstr(portName, kProductPortName) != nullptr;
 }
 
+bool namesDefaultPort(const char* device) {
+    return !hasName(device) || isProductPortName(device);
+}
+
 const char* sourceDeviceName(const char* portName) {
-    return hasName(portName) && !isProductPortName(portName) ? portName : nullptr;
+    return namesDefaultPort(portName) ? nullptr : portName;
 }
 
 bool portFilterAccepts(const char* setting, const char* sourceDevice) {
-    if (setting[0] == '\0') return true;
-    if (namesVirtualPort(setting)) return !hasName(sourceDevice);
-    return hasName(sourceDevice) && std::strncmp(setting, sourceDevice, kDeviceNameCompare) == 0;
+    return !hasName(setting) || samePort(setting, sourceDevice);
 }
 
+// An empty input setting parks the controller: unlike an empty output, it names no port.
 bool acceptsDevice(const ControllerConfig& controller, const char* sourceDevice) {
-    if (hasName(sourceDevice)) {
-        return std::strncmp(controller.inputDevice, sourceDevice, kDeviceNameCompare) == 0;
-    }
-    return namesVirtualPort(controller.inputDevice);
+    return hasName(controller.inputDevice) && samePort(controller.inputDevice, sourceDevice);
 }
 
+// Equal names are compared first: it is the common case on the output path, and it needs no
+// search for the product name.
 bool samePort(const char* device, const char* other) {
-    const char* left = hasName(device) ? device : kProductPortName;
-    const char* right = hasName(other) ? other : kProductPortName;
-    return left == right || std::strncmp(left, right, kDeviceNameCompare) == 0;
+    if (device == other) return true;
+    if (hasName(device) && hasName(other) && std::strncmp(device, other, kDeviceNameCompare) == 0) {
+        return true;
+    }
+    return namesDefaultPort(device) && namesDefaultPort(other);
 }
 
 }  // namespace padchorus

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "BassVoice.h"
+#include "DeviceMatch.h"
 #include "Looper.h"
 #include "NoteStreamGuard.h"
 
@@ -23,10 +24,6 @@ void resetControlChange(ControlChangeState& state) {
         state.strumVolume[i] = 100;
         std::memset(state.routerToggle[i], 0, sizeof(state.routerToggle[i]));
     }
-}
-
-bool namesDefaultOutput(const char* device) {
-    return device[0] == '\0' || std::strcmp(device, kDefaultDeviceName) == 0;
 }
 
 bool appearsEarlier(const char* const* devices, int index) {
@@ -153,7 +150,7 @@ void EngineCore::silenceNamedOutputs() {
         devices[count++] = config_->controllers[i].passthroughDevice;
     }
     for (int i = 0; i < count; ++i) {
-        if (namesDefaultOutput(devices[i]) || appearsEarlier(devices, i)) continue;
+        if (namesDefaultPort(devices[i]) || appearsEarlier(devices, i)) continue;
         silenceDevice(devices[i]);
     }
 }

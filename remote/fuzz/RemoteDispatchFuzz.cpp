@@ -22,6 +22,7 @@
 
 #include "bridge/PagePayload.h"
 #include "bridge/PageSink.h"
+#include "config/ConfigSession.h"
 #include "engine/EngineTimer.h"
 #include "engine/MidiEngine.h"
 #include "engine/MidiPorts.h"
@@ -93,8 +94,8 @@ bool readsAsObject(const std::string& text) {
     return PagePayload::parse(text, nullptr, false).is_object();
 }
 
-void checkStoredConfiguration(padchorus::MidiEngine& engine) {
-    if (!readsAsObject(engine.getConfigJson())) std::abort();
+void checkStoredConfiguration(const padchorus::ConfigSession& configuration) {
+    if (!readsAsObject(configuration.json())) std::abort();
     std::ifstream file(configHome / "PadChorus" / "config.json");
     if (!file) return;
     const std::string stored{std::istreambuf_iterator<char>(file), {}};
@@ -134,16 +135,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static CheckingSink sink;
     static padchorus::MidiEngine engine(std::make_unique<NoDevicePorts>(),
                                         std::make_unique<StoppedTimer>());
-    static padchorus::RemoteRequests requests(engine, sink, [] {});
+    static padchorus::ConfigSession configuration(engine);
+    static padchorus::RemoteRequests requests(engine, configuration, sink, [] {});
     static const bool started = (engine.start(), true);
     (void)started;
     std::error_code ignored;
     std::filesystem::remove_all(configHome / "PadChorus" / "presets", ignored);
-    engine.resetConfig();
+    configuration.reset();
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     for (const std::string& message : messagesIn(input)) {
         requests.handleText(message);
-        checkStoredConfiguration(engine);
+        checkStoredConfiguration(configuration);
     }
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QCoreApplication::processEvents();

@@ -13,6 +13,7 @@
 
 #include "../engine/Eventually.h"
 #include "AlsaProbe.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 #include "engine/alsa/AlsaMidiPorts.h"
 #include "engine/jack/SystemMidiPorts.h"
@@ -83,6 +84,7 @@ protected:
     void SetUp() override {
         if (!inSequencerGuest()) GTEST_SKIP() << "needs scripts/with-alsa-vm";
         engine_ = std::make_unique<MidiEngine>(createAlsaMidiPorts());
+        configuration_ = std::make_unique<ConfigSession>(*engine_);
         engine_->start();
         probe_ = std::make_unique<AlsaProbe>("Probe", "PadChorus probe");
         ASSERT_TRUE(probe_->ok());
@@ -104,7 +106,7 @@ protected:
     }
 
     void routePadsThrough(const char* device) {
-        engine_->withLockedState([device](EngineState& state, RtMidiInterface& output) {
+        engine_->withLockedState([device](EngineState& state, PortSender& output) {
             setText(state.config.controllers[1].inputDevice, device);
             setText(state.config.controllers[1].outputDevice, device);
             state.applyConfiguration(output);
@@ -125,6 +127,7 @@ protected:
     }
 
     std::unique_ptr<MidiEngine> engine_;
+    std::unique_ptr<ConfigSession> configuration_;
     std::unique_ptr<AlsaProbe> probe_;
 };
 
@@ -204,7 +207,7 @@ TEST_F(AlsaEngine, aProgramsPortIsLinkedOnlyWhileASettingNamesIt) {
         traced.push_back(source.substr(0, source.rfind('|')));
     });
     engine_->setMidiTraceEnabled(true);
-    ASSERT_TRUE(engine_->setConfigJson("{\"chordInputDevice\":\"" + name + "\"}").applied());
+    ASSERT_TRUE(configuration_->applyJson("{\"chordInputDevice\":\"" + name + "\"}").applied());
     EXPECT_EQ(program.connectionCount(program.address(), true), 1);
     EXPECT_EQ(program.connectionCount(program.address(), false), 0)
         << "nothing of ours may send to a program we read from";
@@ -215,7 +218,7 @@ TEST_F(AlsaEngine, aProgramsPortIsLinkedOnlyWhileASettingNamesIt) {
                std::count(traced.begin(), traced.end(), "PadChorus") == 1;
     }));
 
-    ASSERT_TRUE(engine_->setConfigJson(R"({"chordInputDevice":""})").applied());
+    ASSERT_TRUE(configuration_->applyJson(R"({"chordInputDevice":""})").applied());
     EXPECT_EQ(program.connectionCount(program.address(), true), 0);
     EXPECT_EQ(probe_->connectionCount(probe_->address(), true), 1) << "the user's link stays";
 }

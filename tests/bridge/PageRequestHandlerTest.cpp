@@ -8,6 +8,8 @@
 #include "FakeMidiPorts.h"
 #include "RecordingSink.h"
 #include "bridge/PageRequestHandler.h"
+#include "config/ConfigSession.h"
+#include "config/PresetLibrary.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus::test {
@@ -22,8 +24,9 @@ protected:
     void SetUp() override {
         TempConfigHome::SetUp();
         engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+        configuration_ = std::make_unique<ConfigSession>(*engine_);
         engine_->start();
-        handler_ = std::make_unique<PageRequestHandler>(*engine_, sink_);
+        handler_ = std::make_unique<PageRequestHandler>(*engine_, *configuration_, sink_);
     }
 
     void TearDown() override { engine_->stop(); }
@@ -33,21 +36,21 @@ protected:
     }
 
     std::string configWithStrumDelay(int ms) {
-        Json doc = Json::parse(engine_->getConfigJson());
+        Json doc = Json::parse(configuration_->json());
         doc["strumDelayMs"] = ms;
         return doc.dump();
     }
 
     uint32_t liveStrumDelay() {
         return engine_->withLockedState(
-            [](EngineState& state, RtMidiInterface&) { return state.config.strumDelayMs; });
+            [](EngineState& state, PortSender&) { return state.config.strumDelayMs; });
     }
 
     QString configFile() const { return configFolder() + "/config.json"; }
 
     std::vector<std::string> presetNames() {
         std::vector<std::string> names;
-        for (const Json& preset : Json::parse(engine_->listPresets())) {
+        for (const Json& preset : Json::parse(listPresets())) {
             names.push_back(preset.value("name", ""));
         }
         return names;
@@ -55,6 +58,7 @@ protected:
 
     FakeMidiPorts* ports_ = new FakeMidiPorts;
     std::unique_ptr<MidiEngine> engine_;
+    std::unique_ptr<ConfigSession> configuration_;
     RecordingSink sink_;
     std::unique_ptr<PageRequestHandler> handler_;
 };
@@ -62,7 +66,7 @@ protected:
 TEST_F(PageRequests, getConfigAnswersWithTheLiveConfiguration) {
     request("getConfig");
     ASSERT_EQ(sink_.eventNames(), std::vector<std::string>{"padchorus-config"});
-    EXPECT_EQ(sink_.events[0].payload.dump(), Json({{"config", engine_->getConfigJson()}}).dump());
+    EXPECT_EQ(sink_.events[0].payload.dump(), Json({{"config", configuration_->json()}}).dump());
 }
 
 TEST_F(PageRequests, setConfigAppliesStoresAndAnswersThatTheSaveWorked) {
@@ -96,7 +100,7 @@ TEST_F(PageRequests, deleteConfigRemovesTheFileAndAnswersWithTheDefaults) {
     EXPECT_EQ(readFile(configFile()), "<missing>");
     EXPECT_EQ(liveStrumDelay(), defaultDelay);
     ASSERT_EQ(sink_.eventNames(), std::vector<std::string>{"padchorus-config"});
-    EXPECT_EQ(sink_.events[0].payload.at("config"), engine_->getConfigJson());
+    EXPECT_EQ(sink_.events[0].payload.at("config"), configuration_->json());
 }
 
 TEST_F(PageRequests, savePresetTrimsTheNameAndIgnoresABlankOne) {
@@ -108,7 +112,7 @@ TEST_F(PageRequests, savePresetTrimsTheNameAndIgnoresABlankOne) {
     request("savePreset", {{"name", "  Gig  "}, {"description", "  Friday  "}});
     EXPECT_EQ(presetNames(), std::vector<std::string>{"Gig"});
     ASSERT_EQ(sink_.eventNames(), std::vector<std::string>{"padchorus-presets"});
-    EXPECT_EQ(sink_.events[0].payload.at("presets"), engine_->listPresets());
+    EXPECT_EQ(sink_.events[0].payload.at("presets"), listPresets());
 }
 
 TEST_F(PageRequests, loadPresetRenamesTheWindowThenAnswersConfigThenPresets) {
@@ -221,7 +225,7 @@ TEST_F(PageRequests, anImportedConfigurationIsAppliedAndSentBackOnlyWhenItIsVali
     EXPECT_EQ(liveStrumDelay(), 44u);
     EXPECT_EQ(sink_.eventNames(),
               (std::vector<std::string>{"padchorus-save-result", "padchorus-config"}));
-    EXPECT_EQ(sink_.events[1].payload.at("config"), engine_->getConfigJson());
+    EXPECT_EQ(sink_.events[1].payload.at("config"), configuration_->json());
 }
 
 TEST_F(PageRequests, anExportThatCouldNotBeWrittenSaysSoAndOneThatWasSaysNothing) {
@@ -239,7 +243,7 @@ TEST_F(PageRequests, anExportThatCouldNotBeWrittenSaysSoAndOneThatWasSaysNothing
 }
 
 TEST_F(PageRequests, anImportedFileLargerThanTheTablesIsAppliedAndTheLeftOutPartIsNamed) {
-    Json doc = Json::parse(engine_->getConfigJson());
+    Json doc = Json::parse(configuration_->json());
     Json pads = Json::array();
     for (int i = 0; i < 40; ++i) pads.push_back({{"name", "P"}, {"note", 36 + i}});
     doc["controllers"] = Json::array({{{"name", "Kit"}, {"pads", pads}}});
@@ -296,9 +300,8 @@ TEST_F(PageRequests, malformedRequestsAreAnsweredAsIfTheirFieldsWereMissing) {
         {"", ""},
     };
     for (const auto& [name, payload] : cases) handler_->handleRequest(name, std::string(payload));
-    EXPECT_EQ(sink_.eventNames(),
-              (std::vector<std::string>{"padchorus-config", "padchorus-config",
-                                        "padchorus-request-failed"}));
+    EXPECT_EQ(sink_.eventNames(), (std::vector<std::string>{"padchorus-config", "padchorus-config",
+                                                            "padchorus-request-failed"}));
     EXPECT_TRUE(presetNames().empty());
 }
 

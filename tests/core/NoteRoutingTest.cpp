@@ -358,7 +358,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PortCase{"PadChorus", nullptr, true, true}, PortCase{"PadChorus", "", true, true},
         PortCase{"PadChorus", "Drums", false, false}, PortCase{"PadChorus 2", nullptr, true, true},
-        PortCase{"PadChorus 2", "PadChorus 2", false, true}, PortCase{"Drums", "Drums", true, true},
+        PortCase{"PadChorus 2", "PadChorus 2", true, true}, PortCase{"Drums", "Drums", true, true},
         PortCase{"Drums", "drums", false, false}, PortCase{"Drums", nullptr, false, false},
         PortCase{"Drums", "Drums 2", false, false}, PortCase{"", nullptr, true, false},
         PortCase{"", "Drums", true, false}, PortCase{k63.c_str(), k63ThenMore.c_str(), true, true}),

@@ -12,6 +12,7 @@
 #include "FakeMidiPorts.h"
 #include "ManualTimer.h"
 #include "config/ConfigPaths.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 
 namespace padchorus::test {
@@ -32,6 +33,7 @@ protected:
     void startEngine() {
         engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_),
                                                std::unique_ptr<EngineTimer>(timer_));
+        configuration_ = std::make_unique<ConfigSession>(*engine_);
         engine_->start();
     }
 
@@ -40,6 +42,7 @@ protected:
         delete timer_;
         timer_ = nullptr;
         engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+        configuration_ = std::make_unique<ConfigSession>(*engine_);
         engine_->start();
     }
 
@@ -53,7 +56,7 @@ protected:
     }
 
     void editConfig(const std::function<void(Config&)>& edit) {
-        engine_->withLockedState([&](EngineState& state, RtMidiInterface& output) {
+        engine_->withLockedState([&](EngineState& state, PortSender& output) {
             edit(state.config);
             state.applyConfiguration(output);
         });
@@ -91,7 +94,7 @@ protected:
     void tickUntilIdle() {
         ASSERT_TRUE(tickUntil([&] {
             return engine_->withLockedState(
-                [](EngineState& state, RtMidiInterface&) { return !state.needsTick(); });
+                [](EngineState& state, PortSender&) { return !state.needsTick(); });
         }));
     }
 
@@ -108,6 +111,8 @@ protected:
     FakeMidiPorts* ports_ = new FakeMidiPorts;  // owned by the engine once it is created
     ManualTimer* timer_ = new ManualTimer;      // likewise
     std::unique_ptr<MidiEngine> engine_;
+    // Changes, saves and presets, as the page's requests make them.
+    std::unique_ptr<ConfigSession> configuration_;
 };
 
 }  // namespace padchorus::test

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "JackProbe.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 #include "engine/jack/JackMidiPorts.h"
 
@@ -25,6 +26,7 @@ protected:
             GTEST_SKIP() << "needs a JACK server: run through scripts/with-jack";
         }
         engine_ = std::make_unique<MidiEngine>(createJackMidiPorts());
+        configuration_ = std::make_unique<ConfigSession>(*engine_);
         engine_->start();
         probe_ = std::make_unique<JackProbe>(probeName_, false);
         ASSERT_TRUE(probe_->ok());
@@ -41,6 +43,7 @@ protected:
     }
 
     std::unique_ptr<MidiEngine> engine_;
+    std::unique_ptr<ConfigSession> configuration_;
     std::unique_ptr<JackProbe> probe_;
 
 private:

@@ -133,7 +133,7 @@ TEST_F(JackIntegration, messagesFromAHardwarePortCarryItsNameAndSendsToItArrive)
                             "{\"name\":\"Drumkit:in\",\"online\":true}");
         },
         2500));
-    engine_->withLockedState([](EngineState& state, RtMidiInterface& output) {
+    engine_->withLockedState([](EngineState& state, PortSender& output) {
         setText(state.config.controllers[1].inputDevice, "Drumkit:out");
         setText(state.config.controllers[1].outputDevice, "Drumkit:in");
         state.applyConfiguration(output);
@@ -157,7 +157,7 @@ TEST_F(JackIntegration, sendsToAVanishedPortAreDroppedAndTheEngineKeepsPlaying) 
                             "{\"name\":\"Synth:in\",\"online\":true}");
         },
         2500));
-    engine_->withLockedState([](EngineState& state, RtMidiInterface& output) {
+    engine_->withLockedState([](EngineState& state, PortSender& output) {
         setText(state.config.controllers[1].outputDevice, "Synth:in");
         state.applyConfiguration(output);
     });
@@ -169,7 +169,7 @@ TEST_F(JackIntegration, sendsToAVanishedPortAreDroppedAndTheEngineKeepsPlaying) 
         probe_->send({0x99, 42, 100});
         probe_->send({0x89, 42, 0});
     }
-    engine_->withLockedState([](EngineState& state, RtMidiInterface& output) {
+    engine_->withLockedState([](EngineState& state, PortSender& output) {
         setText(state.config.controllers[1].outputDevice, "PadChorus");
         state.applyConfiguration(output);
     });

@@ -61,7 +61,7 @@ protected:
     void SetUp() override {
         JackEngineWithProbe::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        document_ = engine_->getConfigJson();
+        document_ = configuration_->json();
     }
 
     void holdChordAndWaitUntilItPlays() {
@@ -69,14 +69,14 @@ protected:
         ASSERT_TRUE(eventually(
             [&] {
                 return engine_->withLockedState(
-                    [](EngineState& state, RtMidiInterface&) { return state.chordSet.size == 3; });
+                    [](EngineState& state, PortSender&) { return state.chordSet.size == 3; });
             },
             3000));
         probe_->clearReceived();
     }
 
     void save(const std::string& document) {
-        ASSERT_TRUE(engine_->setConfigJson(document).applied());
+        ASSERT_TRUE(configuration_->applyJson(document).applied());
     }
 
     std::string document_;

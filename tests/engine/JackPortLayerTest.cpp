@@ -99,7 +99,7 @@ TEST_F(JackLayer, aPadHitLeavesInTheSameCycleItArrivedIn) {
 TEST_F(JackLayer, aHitArrivingWhileTheEngineIsBusyIsPlayedOnceTheEngineIsFree) {
     holdChord();
     listener_->clearReceived();
-    engine_->withLockedState([&](EngineState&, RtMidiInterface&) {
+    engine_->withLockedState([&](EngineState&, PortSender&) {
         sender_->send({0x99, 42, 100});
         const uint64_t cycles = sender_->cycles();
         eventually([&] { return sender_->cycles() > cycles + 4; }, 1000);

@@ -8,6 +8,7 @@
 
 #include "Eventually.h"
 #include "JackProbe.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 #include "engine/jack/JackMidiPorts.h"
 
@@ -39,6 +40,7 @@ protected:
         player_ = std::make_unique<JackProbe>("PadChorusPlayer", false);
         ASSERT_TRUE(hardware_->ok() && program_->ok() && player_->ok());
         engine_ = std::make_unique<MidiEngine>(createJackMidiPorts());
+        configuration_ = std::make_unique<ConfigSession>(*engine_);
         engine_->start();
         ASSERT_TRUE(player_->connect(player_->outputPort(), "PadChorus:in"));
     }
@@ -48,13 +50,14 @@ protected:
     }
 
     void setConfig(const std::string& json) {
-        ASSERT_TRUE(engine_->setConfigJson(json).applied()) << json;
+        ASSERT_TRUE(configuration_->applyJson(json).applied()) << json;
     }
 
     std::unique_ptr<JackProbe> hardware_;
     std::unique_ptr<JackProbe> program_;
     std::unique_ptr<JackProbe> player_;
     std::unique_ptr<MidiEngine> engine_;
+    std::unique_ptr<ConfigSession> configuration_;
 };
 
 TEST_F(JackPortSelection, hardwareIsLinkedAndAProgramOnlyWhileASettingNamesItsPort) {

@@ -8,6 +8,7 @@
 
 #include "EngineFixture.h"
 #include "config/ConfigPaths.h"
+#include "config/PresetLibrary.h"
 #include "config/TextFile.h"
 
 namespace padchorus::test {
@@ -57,7 +58,7 @@ protected:
 
     uint32_t strumDelay() {
         return engine_->withLockedState(
-            [](EngineState& state, RtMidiInterface&) { return state.config.strumDelayMs; });
+            [](EngineState& state, PortSender&) { return state.config.strumDelayMs; });
     }
 
     bool sentAnyControlChange() {
@@ -97,16 +98,16 @@ TEST_F(MidiEngineConfig, anUnreadableFileAlertsStartsWithDefaultsAndIsLeftAlone)
 TEST_F(MidiEngineConfig, aConfigurationFromThePageIsAppliedWithoutControllerMessagesAndStored) {
     startEngine();
     ports_->clearSent();
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":120}"));
     EXPECT_EQ(strumDelay(), 120u);
     EXPECT_FALSE(sentAnyControlChange());
-    EXPECT_EQ(document(fileText(configFilePath())), document(engine_->getConfigJson()));
+    EXPECT_EQ(document(fileText(configFilePath())), document(configuration_->json()));
 }
 
 TEST_F(MidiEngineConfig, aMalformedConfigurationChangesNothing) {
     startEngine();
     ports_->clearSent();
-    EXPECT_FALSE(engine_->setConfigJson("{\"strumDelayMs\":"));
+    EXPECT_FALSE(configuration_->applyJson("{\"strumDelayMs\":"));
     EXPECT_EQ(strumDelay(), 50u);
     EXPECT_TRUE(ports_->sentTo(virtualKey()).empty());
     EXPECT_FALSE(QFile::exists(configFilePath()));
@@ -114,38 +115,38 @@ TEST_F(MidiEngineConfig, aMalformedConfigurationChangesNothing) {
 
 TEST_F(MidiEngineConfig, resetDeletesTheFileAndReturnsTheDefaults) {
     startEngine();
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
-    const std::string json = engine_->resetConfig();
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":120}"));
+    const std::string json = configuration_->reset();
     EXPECT_FALSE(QFile::exists(configFilePath()));
     EXPECT_EQ(strumDelay(), 50u);
-    EXPECT_EQ(json, engine_->getConfigJson());
+    EXPECT_EQ(json, configuration_->json());
 }
 
 TEST_F(MidiEngineConfig, loadingAPresetRestoresItsConfigurationAndStoresItAsTheFile) {
     startEngine();
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
-    ASSERT_TRUE(engine_->savePreset("Live Set", "first gig"));
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":30}"));
-    EXPECT_NE(engine_->listPresets().find("\"Live Set\""), std::string::npos);
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":120}"));
+    ASSERT_TRUE(configuration_->savePreset("Live Set", "first gig"));
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":30}"));
+    EXPECT_NE(listPresets().find("\"Live Set\""), std::string::npos);
 
-    ASSERT_TRUE(engine_->loadPreset("Live Set"));
+    ASSERT_TRUE(configuration_->loadPreset("Live Set"));
     EXPECT_EQ(strumDelay(), 120u);
-    EXPECT_EQ(document(fileText(configFilePath())), document(engine_->getConfigJson()));
-    EXPECT_FALSE(engine_->loadPreset("Missing"));
+    EXPECT_EQ(document(fileText(configFilePath())), document(configuration_->json()));
+    EXPECT_FALSE(configuration_->loadPreset("Missing"));
     EXPECT_EQ(strumDelay(), 120u);
 }
 
 TEST_F(MidiEngineConfig, aChangeThatCannotBeSavedIsAppliedReportedAndLeavesTheLastGoodFile) {
     startEngine();
     std::vector<std::string> failures;
-    engine_->setOnConfigSaveFailed([&](const std::string& error) { failures.push_back(error); });
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}").saved());
+    configuration_->setOnSaveFailed([&](const std::string& error) { failures.push_back(error); });
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":120}").saved());
     const std::string lastGood = fileText(configFilePath());
 
     ConfigChangeResult result;
     {
         FileSizeLimit limit;
-        result = engine_->setConfigJson("{\"strumDelayMs\":70}");
+        result = configuration_->applyJson("{\"strumDelayMs\":70}");
     }
     EXPECT_EQ(result.status, ConfigChangeResult::Status::AppliedNotSaved);
     EXPECT_NE(result.error.find("config.json"), std::string::npos) << result.error;
@@ -156,24 +157,24 @@ TEST_F(MidiEngineConfig, aChangeThatCannotBeSavedIsAppliedReportedAndLeavesTheLa
 
 TEST_F(MidiEngineConfig, aRefusedChangeIsToldApartFromOneThatWasNotSaved) {
     startEngine();
-    const ConfigChangeResult refused = engine_->setConfigJson("{\"strumDelayMs\":");
+    const ConfigChangeResult refused = configuration_->applyJson("{\"strumDelayMs\":");
     EXPECT_EQ(refused.status, ConfigChangeResult::Status::Refused);
     EXPECT_FALSE(refused.error.empty());
-    const ConfigChangeResult missing = engine_->loadPreset("Missing");
+    const ConfigChangeResult missing = configuration_->loadPreset("Missing");
     EXPECT_EQ(missing.status, ConfigChangeResult::Status::Refused);
     EXPECT_FALSE(QFile::exists(configFilePath()));
 }
 
 TEST_F(MidiEngineConfig, aPresetThatCannotBeSavedAsTheFileIsStillLoadedAndSaysSo) {
     startEngine();
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":120}"));
-    ASSERT_TRUE(engine_->savePreset("Live Set", ""));
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":30}"));
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":120}"));
+    ASSERT_TRUE(configuration_->savePreset("Live Set", ""));
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":30}"));
     const std::string lastGood = fileText(configFilePath());
     ConfigChangeResult result;
     {
         FileSizeLimit limit;
-        result = engine_->loadPreset("Live Set");
+        result = configuration_->loadPreset("Live Set");
     }
     EXPECT_EQ(result.status, ConfigChangeResult::Status::AppliedNotSaved);
     EXPECT_EQ(strumDelay(), 120u);
@@ -183,11 +184,11 @@ TEST_F(MidiEngineConfig, aPresetThatCannotBeSavedAsTheFileIsStillLoadedAndSaysSo
 // Two saves in a row leave the later configuration in force and on disk.
 TEST_F(MidiEngineConfig, theLaterOfTwoQuickChangesWinsInTheEngineAndOnDisk) {
     startEngine();
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":11}").saved());
-    ASSERT_TRUE(engine_->setConfigJson("{\"strumDelayMs\":22}").saved());
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":11}").saved());
+    ASSERT_TRUE(configuration_->applyJson("{\"strumDelayMs\":22}").saved());
     EXPECT_EQ(strumDelay(), 22u);
-    EXPECT_EQ(document(fileText(configFilePath())), document(engine_->getConfigJson()));
-    EXPECT_NE(engine_->getConfigJson().find("\"strumDelayMs\":22"), std::string::npos);
+    EXPECT_EQ(document(fileText(configFilePath())), document(configuration_->json()));
+    EXPECT_NE(configuration_->json().find("\"strumDelayMs\":22"), std::string::npos);
 }
 
 }  // namespace

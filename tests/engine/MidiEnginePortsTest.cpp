@@ -18,7 +18,7 @@ protected:
         for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
         ASSERT_TRUE(tickUntil([&] {
             return engine_->withLockedState(
-                [](EngineState& state, RtMidiInterface&) { return !state.chordSet.empty(); });
+                [](EngineState& state, PortSender&) { return !state.chordSet.empty(); });
         }));
     }
 };
@@ -48,18 +48,18 @@ TEST_F(MidiEnginePorts, aProgramsPortsAreListedButOpenedOnlyWhileASettingNamesTh
     EXPECT_TRUE(listsAs(engine_->getDeviceListJson(), "Arp:out", false));
     EXPECT_TRUE(listsAs(engine_->getDeviceListJson(), "Arp:in", false));
 
-    ASSERT_TRUE(engine_->setConfigJson(R"({"chordInputDevice":"Arp:out"})").applied());
+    ASSERT_TRUE(configuration_->applyJson(R"({"chordInputDevice":"Arp:out"})").applied());
     EXPECT_NE(ports_->openInputFor("arp-out"), nullptr);
     EXPECT_FALSE(ports_->isOutputOpen("arp-in")) << "reading a program never sends to it";
     EXPECT_TRUE(listsAs(engine_->getDeviceListJson(), "Arp:out", true));
 
     ASSERT_TRUE(
-        engine_->setConfigJson(R"({"chordInputDevice":"","chordPTDevice":"Arp:in"})").applied());
+        configuration_->applyJson(R"({"chordInputDevice":"","chordPTDevice":"Arp:in"})").applied());
     EXPECT_EQ(ports_->openInputFor("arp-out"), nullptr);
     EXPECT_TRUE(ports_->isOutputOpen("arp-in"));
     EXPECT_NE(ports_->openInputFor("keys-1"), nullptr) << "hardware stays open";
 
-    ASSERT_TRUE(engine_->setConfigJson(R"({"chordPTDevice":""})").applied());
+    ASSERT_TRUE(configuration_->applyJson(R"({"chordPTDevice":""})").applied());
     EXPECT_FALSE(ports_->isOutputOpen("arp-in"));
     EXPECT_TRUE(listsAs(engine_->getDeviceListJson(), "Arp:in", false));
 }
@@ -83,10 +83,10 @@ TEST_F(MidiEnginePorts, eachDeviceSettingOpensThePortItNames) {
     ports_->inputs.push_back({"App", "app-out"});
     ports_->outputs.push_back({"App", "app-in"});
     startEngine();
-    const std::string defaults = engine_->getConfigJson();
+    const std::string defaults = configuration_->json();
     for (const Case& settingCase : cases) {
-        ASSERT_TRUE(engine_->setConfigJson(defaults).applied());
-        ASSERT_TRUE(engine_->setConfigJson(settingCase.config).applied()) << settingCase.config;
+        ASSERT_TRUE(configuration_->applyJson(defaults).applied());
+        ASSERT_TRUE(configuration_->applyJson(settingCase.config).applied()) << settingCase.config;
         EXPECT_EQ(ports_->openInputFor("app-out") != nullptr, settingCase.input)
             << settingCase.config;
         EXPECT_EQ(ports_->isOutputOpen("app-in"), !settingCase.input) << settingCase.config;
@@ -97,16 +97,34 @@ TEST_F(MidiEnginePorts, sendsReachAProgramsPortOnceAControllerNamesIt) {
     ports_->outputs.push_back({"Synth App", "app-in"});
     startEngine();
     ASSERT_TRUE(
-        engine_
-            ->setConfigJson(
+        configuration_
+            ->applyJson(
                 R"({"controllers":[{"outputDevice":"Synth App"},{"outputDevice":"Synth"}]})")
             .applied());
-    engine_->withLockedState([](EngineState& state, RtMidiInterface& output) {
+    engine_->withLockedState([](EngineState& state, PortSender& output) {
         output.noteOn(60, 100, 1, state.config.controllers[0].outputDevice);
         output.noteOn(61, 100, 1, state.config.controllers[1].outputDevice);
     });
     EXPECT_EQ(ports_->sentTo("app-in"), (std::vector<Bytes>{{0x90, 60, 100}}));
     EXPECT_EQ(ports_->sentTo("synth-1"), (std::vector<Bytes>{{0x90, 61, 100}}));
+}
+
+// The program never opens its own ports as devices, so a setting copied from JACK or from
+// another instance ("PadChorus:out") can only mean its own output, and plays there.
+TEST_F(MidiEnginePorts, aSettingNamingTheProgramsOwnPortInAnyFormPlaysOnTheVirtualOutput) {
+    ports_->outputs.push_back({"PadChorus:out", "own-out", true});
+    startEngine();
+    ASSERT_TRUE(configuration_
+                    ->applyJson(R"({"controllers":[{"outputDevice":"PadChorus:out"},)"
+                                R"({"outputDevice":"PadChorus 2"}]})")
+                    .applied());
+    ports_->clearSent();
+    engine_->withLockedState([](EngineState& state, PortSender& output) {
+        output.noteOn(60, 100, 1, state.config.controllers[0].outputDevice);
+        output.noteOn(61, 100, 1, state.config.controllers[1].outputDevice);
+    });
+    EXPECT_EQ(ports_->sentTo(virtualKey()), (std::vector<Bytes>{{0x90, 60, 100}, {0x90, 61, 100}}));
+    EXPECT_FALSE(ports_->isOutputOpen("own-out"));
 }
 
 TEST_F(MidiEnginePorts, neverOpensOrListsPortsWhoseNameContainsTheProductName) {
@@ -136,7 +154,7 @@ TEST_F(MidiEnginePorts, sendsByNameGoToTheOutputWhoseIdentifierSortsLast) {
     ports_->outputs = {{"Synth", "synth-b", true}, {"Synth", "synth-a", true}};
     startEngine();
     engine_->withLockedState(
-        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+        [](EngineState&, PortSender& output) { output.noteOn(60, 100, 1, "Synth"); });
     EXPECT_TRUE(ports_->isOutputOpen("synth-a"));
     EXPECT_TRUE(ports_->sentTo("synth-a").empty());
     EXPECT_EQ(ports_->sentTo("synth-b"), (std::vector<Bytes>{{0x90, 60, 100}}));
@@ -148,7 +166,7 @@ TEST_F(MidiEnginePorts, dropsSendsToAnOutputThatVanishedAndClosesIt) {
     refreshAndWait();
     EXPECT_FALSE(ports_->isOutputOpen("synth-1"));
     engine_->withLockedState(
-        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+        [](EngineState&, PortSender& output) { output.noteOn(60, 100, 1, "Synth"); });
     EXPECT_TRUE(ports_->sentTo("synth-1").empty());
 }
 
@@ -167,7 +185,7 @@ TEST_F(MidiEnginePorts, runsWithoutVirtualPortsWhenTheSystemHasNone) {
     EXPECT_NE(engine_->getDeviceListJson().find("{\"name\":\"PadChorus\",\"online\":true}"),
               std::string::npos);
     engine_->withLockedState(
-        [](EngineState&, RtMidiInterface& output) { output.noteOn(60, 100, 1, "Synth"); });
+        [](EngineState&, PortSender& output) { output.noteOn(60, 100, 1, "Synth"); });
     EXPECT_EQ(ports_->sentTo("synth-1").size(), 1u);
 }
 

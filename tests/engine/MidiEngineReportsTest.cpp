@@ -200,7 +200,7 @@ TEST_F(MidiEngineReports, aMessageThatCannotTakeTheLockAtOnceIsHandledByTheNextT
     FakeMidiPorts::Input* input = ports_->openInputFor(virtualKey());
     bool handledAtOnce = false;
     bool accepted = false;
-    engine_->withLockedState([&](EngineState&, RtMidiInterface&) {
+    engine_->withLockedState([&](EngineState&, PortSender&) {
         std::thread jack([&] {
             const uint8_t hit[] = {0x99, 38, 100};
             accepted = engine_->tryHandleIncomingMidiMessage(*input, hit, sizeof hit);

@@ -51,11 +51,11 @@ protected:
     }
 
     void churnOnMessageThread(std::mt19937& random, int round) {
-        if (round % 25 == 3) engine_->savePreset("Churn", "");
-        if (round % 25 == 13) engine_->loadPreset("Churn");
+        if (round % 25 == 3) configuration_->savePreset("Churn", "");
+        if (round % 25 == 13) configuration_->loadPreset("Churn");
         if (round % 10 == 0) {
-            engine_->setConfigJson(round % 20 == 0 ? "{\"strumDelayMs\":5,\"chordChannel\":1}"
-                                                   : "{\"strumDelayMs\":40,\"chordChannel\":2}");
+            configuration_->applyJson(round % 20 == 0 ? "{\"strumDelayMs\":5,\"chordChannel\":1}"
+                                                      : "{\"strumDelayMs\":40,\"chordChannel\":2}");
         }
         engine_->setMidiTraceEnabled(round % 3 != 0);
         engine_->startMidiLearn(static_cast<int>(random() % 4) - 1, 0);
@@ -96,12 +96,12 @@ TEST_F(MidiEngineThreads, manyMidiThreadsTheTimerAndConfigurationChangesShareThe
     EXPECT_GT(delivered_.load(), 100);
     EXPECT_GT(reports_.load(), 0);
 
-    ASSERT_TRUE(engine_->setConfigJson("{\"chordChannel\":1}"));
+    ASSERT_TRUE(configuration_->applyJson("{\"chordChannel\":1}"));
     ports_->clearSent();
     for (uint8_t note : {60, 64, 67}) sendToVirtualInput({0x90, note, 100});
     ASSERT_TRUE(eventually([&] {
         return engine_->withLockedState(
-            [](EngineState& state, RtMidiInterface&) { return !state.chordSet.empty(); });
+            [](EngineState& state, PortSender&) { return !state.chordSet.empty(); });
     }));
     engine_->testPad(1, 2);
     EXPECT_TRUE(eventually([&] {

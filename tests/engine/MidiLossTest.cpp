@@ -18,7 +18,7 @@ protected:
     void floodWhileTheEngineIsBusy() {
         FakeMidiPorts::Input* input = ports_->openInputFor(virtualKey());
         ASSERT_NE(input, nullptr);
-        engine_->withLockedState([&](EngineState&, RtMidiInterface&) {
+        engine_->withLockedState([&](EngineState&, PortSender&) {
             std::thread jack([&] {
                 const uint8_t hit[] = {0xB9, 7, 100};
                 const int messages = 512 + kOverflow;

@@ -8,6 +8,7 @@
 
 #include "ShellFixture.h"
 #include "app/PadChorusApp.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 #include "ui/AutostartEntry.h"
 #include "ui/SplashComponent.h"
@@ -72,7 +73,7 @@ protected:
     }
 
     static std::string withStrumDelay(PadChorusApp& app, int delayMs) {
-        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(app.engine()->getConfigJson());
+        nlohmann::ordered_json doc = nlohmann::ordered_json::parse(app.configuration()->json());
         doc["strumDelayMs"] = delayMs;
         return doc.dump();
     }
@@ -297,7 +298,7 @@ TEST_F(PadChorusAppTest, aFailedSaveWithTheWindowClosedIsToldAtTheTray) {
     app.configWindow()->close();
     blockConfigFolder();
 
-    EXPECT_FALSE(app.engine()->setConfigJson(withStrumDelay(app, 77)).saved());
+    EXPECT_FALSE(app.configuration()->applyJson(withStrumDelay(app, 77)).saved());
 
     EXPECT_EQ(app.trayIcon()->warningCount(), 1);
     EXPECT_TRUE(app.trayIcon()->lastWarning().contains("could not be saved"));

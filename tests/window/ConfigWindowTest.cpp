@@ -35,7 +35,7 @@ TEST_F(ConfigWindowPage, getConfigAnswersWithTheEngineConfiguration) {
     ASSERT_TRUE(page_->open());
     const auto configs = page_->seen("padchorus-config");
     ASSERT_FALSE(configs.empty());
-    EXPECT_EQ(Json::parse(configs.back()).at("config"), engine_->getConfigJson());
+    EXPECT_EQ(Json::parse(configs.back()).at("config"), configuration_->json());
 }
 
 TEST_F(ConfigWindowPage, aSaveInThePageWritesTheFileAndTheEnginePlaysTheNewConfiguration) {
@@ -78,15 +78,14 @@ TEST_F(ConfigWindowPage, aSaveInThePageWritesTheFileAndTheEnginePlaysTheNewConfi
         ".querySelector('[data-act=\"enable\"]').click();"
         "document.getElementById('saveBtn').click();");
     ASSERT_TRUE(waitFor([&] {
-        return engine_->withLockedState([](EngineState& state, RtMidiInterface&) {
-            return !state.config.controllers[1].enabled;
-        });
+        return engine_->withLockedState(
+            [](EngineState& state, PortSender&) { return !state.config.controllers[1].enabled; });
     }));
     EXPECT_FALSE(playsPad42());
 }
 
 TEST_F(ConfigWindowPage, aLoadedPresetNamesTheWindowAcrossHideAndShow) {
-    ASSERT_TRUE(engine_->savePreset("Live Set", ""));
+    ASSERT_TRUE(configuration_->savePreset("Live Set", ""));
     ASSERT_TRUE(page_->open());
     page_->js("sendRequest('loadPreset', {name: 'Missing'})");
     page_->js("sendRequest('loadPreset', {name: 'Live Set'})");
@@ -111,7 +110,7 @@ TEST_F(ConfigWindowPage, eventsWhileHiddenAreDroppedAndTheReopenedPageAsksAgain)
     engine_->setMidiTraceEnabled(true);
     sendToEngine({0x99, 42, 100});
     QCoreApplication::sendPostedEvents();
-    ASSERT_TRUE(engine_->setConfigJson(R"({"strumDelayMs": 37})"));
+    ASSERT_TRUE(configuration_->applyJson(R"({"strumDelayMs": 37})"));
 
     ASSERT_TRUE(page_->open());
     EXPECT_EQ(page_->js("String(buildConfigJson().strumDelayMs)").toString(), "37");
@@ -171,7 +170,7 @@ TEST_F(ConfigWindowPage, eventsSentWhileThePageHandlesABatchGoTogetherInTheNext)
 
 TEST_F(ConfigWindowPage, aShownPageWhoseRendererDiesIsLoadedAgain) {
     ASSERT_TRUE(page_->open());
-    ASSERT_TRUE(engine_->setConfigJson(R"({"strumDelayMs": 41})"));
+    ASSERT_TRUE(configuration_->applyJson(R"({"strumDelayMs": 41})"));
     const qint64 renderer = window_->webView()->page()->renderProcessPid();
     ASSERT_GT(renderer, 0);
     ASSERT_EQ(::kill(static_cast<pid_t>(renderer), SIGKILL), 0);
@@ -203,11 +202,11 @@ TEST_F(ConfigWindowPage, aReportDeliveredAfterTheWindowIsGoneDoesNothing) {
 }
 
 TEST_F(ConfigWindowPage, textFromTheConfigurationNeverRunsAsMarkup) {
-    Json doc = Json::parse(engine_->getConfigJson());
+    Json doc = Json::parse(configuration_->json());
     doc["controllers"][0]["name"] = "<img src=x onerror=z=1>";
-    ASSERT_TRUE(engine_->setConfigJson(doc.dump()));
-    ASSERT_TRUE(
-        engine_->savePreset("<b onmouseover=alert(1)>Gig", "<script>window.__injected=2</script>"));
+    ASSERT_TRUE(configuration_->applyJson(doc.dump()));
+    ASSERT_TRUE(configuration_->savePreset("<b onmouseover=alert(1)>Gig",
+                                           "<script>window.__injected=2</script>"));
     ASSERT_TRUE(page_->open());
     page_->js("showTab('presets')");
     EXPECT_TRUE(

@@ -71,13 +71,13 @@ protected:
 
     uint32_t liveStrumDelay() {
         return engine_->withLockedState(
-            [](EngineState& state, RtMidiInterface&) { return state.config.strumDelayMs; });
+            [](EngineState& state, PortSender&) { return state.config.strumDelayMs; });
     }
 
     // Sets the strum delay of the live configuration through the page's own save, so the
     // configuration file exists before an import is tried.
     void saveStrumDelayFromThePage(int delayMs) {
-        Json doc = Json::parse(engine_->getConfigJson());
+        Json doc = Json::parse(configuration_->json());
         doc["strumDelayMs"] = delayMs;
         page_->js(QStringLiteral("sendRequest('setConfig', {json: %1})")
                       .arg(QString::fromStdString(Json(doc.dump()).dump())));
@@ -165,7 +165,7 @@ TEST_F(FileDialogs, exportMapProposesTheMapFileName) {
 
 TEST_F(FileDialogs, aChosenConfigurationIsPlayedStoredAndShownInThePage) {
     ASSERT_TRUE(page_->open());
-    Json doc = Json::parse(engine_->getConfigJson());
+    Json doc = Json::parse(configuration_->json());
     doc["strumDelayMs"] = 44;
     writeFile(documents() + "/gig.json", doc.dump(2));
     const size_t configsBefore = page_->seen("padchorus-config").size();
@@ -249,7 +249,7 @@ TEST_F(FileDialogs, aCancelledDialogDoesNothing) {
 
 TEST_F(FileDialogs, aDialogFinishedAfterTheWindowIsGoneDoesNothing) {
     ASSERT_TRUE(page_->open());
-    Json doc = Json::parse(engine_->getConfigJson());
+    Json doc = Json::parse(configuration_->json());
     doc["strumDelayMs"] = 44;
     writeFile(documents() + "/late.json", doc.dump());
     page_->js("sendRequest('importConfig')");

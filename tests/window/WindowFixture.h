@@ -7,6 +7,7 @@
 #include "FakeMidiPorts.h"
 #include "PageDriver.h"
 #include "TempConfigHome.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 #include "ui/window/ConfigWindow.h"
 
@@ -18,8 +19,9 @@ protected:
     void SetUp() override {
         TempConfigHome::SetUp();
         engine_ = std::make_unique<MidiEngine>(std::unique_ptr<MidiPortSystem>(ports_));
+        configuration_ = std::make_unique<ConfigSession>(*engine_);
         engine_->start();
-        window_ = std::make_unique<ConfigWindow>(*engine_);
+        window_ = std::make_unique<ConfigWindow>(*engine_, *configuration_);
         page_ = std::make_unique<PageDriver>(*window_);
     }
 
@@ -35,6 +37,7 @@ protected:
 
     FakeMidiPorts* ports_ = new FakeMidiPorts;
     std::unique_ptr<MidiEngine> engine_;
+    std::unique_ptr<ConfigSession> configuration_;
     std::unique_ptr<ConfigWindow> window_;
     std::unique_ptr<PageDriver> page_;
 };

@@ -7,6 +7,7 @@
 #include "JackProbe.h"
 #include "PageDriver.h"
 #include "TempConfigHome.h"
+#include "config/ConfigSession.h"
 #include "engine/MidiEngine.h"
 #include "engine/jack/JackMidiPorts.h"
 #include "ui/window/ConfigWindow.h"
@@ -26,13 +27,14 @@ protected:
         }
         TempConfigHome::SetUp();
         engine_ = std::make_unique<MidiEngine>(createJackMidiPorts());
+        configuration_ = std::make_unique<ConfigSession>(*engine_);
         engine_->start();
         player_ = std::make_unique<JackProbe>("PadChorusPlayer", false);
         ASSERT_TRUE(player_->ok());
         const std::string engineIn = player_->findPort("^PadChorus:in$", JackPortIsInput);
         ASSERT_FALSE(engineIn.empty());
         ASSERT_TRUE(player_->connect(player_->outputPort(), engineIn));
-        window_ = std::make_unique<ConfigWindow>(*engine_);
+        window_ = std::make_unique<ConfigWindow>(*engine_, *configuration_);
         page_ = std::make_unique<PageDriver>(*window_);
         ASSERT_TRUE(page_->open());
     }
@@ -50,6 +52,7 @@ protected:
     }
 
     std::unique_ptr<MidiEngine> engine_;
+    std::unique_ptr<ConfigSession> configuration_;
     std::unique_ptr<JackProbe> player_;
     std::unique_ptr<ConfigWindow> window_;
     std::unique_ptr<PageDriver> page_;

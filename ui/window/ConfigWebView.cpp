@@ -27,10 +27,11 @@ QString resourceText(const QString& path) {
 
 }  // namespace
 
-ConfigWindow::WebView::WebView(MidiEngine& engine, ConfigWindow& window)
+ConfigWindow::WebView::WebView(MidiEngine& engine, ConfigSession& configuration,
+                               ConfigWindow& window)
     : QWebEngineView(&window),
       window_(window),
-      handler_(engine, *this),
+      handler_(engine, configuration, *this),
       channel_(new QWebChannel(this)) {
     setPage(new ConfigPage(pageProfile(), this));
     page()->setBackgroundColor(ConfigWindow::pageBackground());

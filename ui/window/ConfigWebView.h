@@ -24,7 +24,7 @@ namespace padchorus {
 // JSON text; the script call carries that text as it is. Message thread only.
 class ConfigWindow::WebView : public QWebEngineView, private PageSink {
 public:
-    WebView(MidiEngine& engine, ConfigWindow& window);
+    WebView(MidiEngine& engine, ConfigSession& configuration, ConfigWindow& window);
     ~WebView() override;
 
     void loadPage();

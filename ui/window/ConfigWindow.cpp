@@ -17,7 +17,7 @@
 
 namespace padchorus {
 
-ConfigWindow::ConfigWindow(MidiEngine& engine)
+ConfigWindow::ConfigWindow(MidiEngine& engine, ConfigSession& configuration)
     : QWidget(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                            Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
       engine_(engine) {
@@ -27,7 +27,7 @@ ConfigWindow::ConfigWindow(MidiEngine& engine)
     setAutoFillBackground(true);
     registerPageScheme();
     chooseWebViewRenderer();
-    webView_ = new WebView(engine, *this);
+    webView_ = new WebView(engine, configuration, *this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(webView_);

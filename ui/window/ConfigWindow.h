@@ -10,6 +10,7 @@
 
 namespace padchorus {
 
+class ConfigSession;
 class MidiEngine;
 class PageEventBatch;
 class ReportFanout;
@@ -39,7 +40,7 @@ public:
     // never flashes white.
     static QColor pageBackground();
 
-    explicit ConfigWindow(MidiEngine& engine);
+    ConfigWindow(MidiEngine& engine, ConfigSession& configuration);
     ~ConfigWindow() override;
 
     // Shows the window, or brings it to the front when it is already shown.

@@ -1,4 +1,4 @@
-#include "RtMidiInterface.h"
+#include "PortSender.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,25 +21,24 @@ uint8_t limited(uint8_t value) {
 
 }  // namespace
 
-void RtMidiInterface::setDefaultOutput(MidiOutputPort* output) {
+void PortSender::setDefaultOutput(MidiOutputPort* output) {
     defaultOutput_ = output;
-    if (output != nullptr) outputsByName_[kProductPortName] = output;
     resolveAgain();
 }
 
-void RtMidiInterface::setOutputs(const OutputMap& outputs) {
+void PortSender::setOutputs(const OutputMap& outputs) {
     outputsByName_ = outputs;
     resolveAgain();
 }
 
-void RtMidiInterface::resolveDevices(const Config& config) {
+void PortSender::resolveDevices(const Config& config) {
     resolvedConfig_ = &config;
     resolveAgain();
 }
 
 // The settings the core sends to: the chord passthrough, root detection and each controller's
 // output and passthrough.
-void RtMidiInterface::resolveAgain() {
+void PortSender::resolveAgain() {
     resolvedCount_ = 0;
     if (resolvedConfig_ == nullptr) return;
     resolve(resolvedConfig_->chordPTDevice);
@@ -50,7 +49,7 @@ void RtMidiInterface::resolveAgain() {
     }
 }
 
-void RtMidiInterface::resolve(const char* setting) {
+void PortSender::resolve(const char* setting) {
     ResolvedSetting& entry = resolved_[resolvedCount_++];
     entry.setting = setting;
     std::strncpy(entry.name, setting, kDeviceNameSize - 1);
@@ -58,7 +57,7 @@ void RtMidiInterface::resolve(const char* setting) {
     entry.port = findByName(setting);
 }
 
-MidiOutputPort* RtMidiInterface::findOutput(const char* device) const {
+MidiOutputPort* PortSender::findOutput(const char* device) const {
     if (device == nullptr || device[0] == '\0') return defaultOutput_;
     for (size_t index = 0; index < resolvedCount_; ++index) {
         const ResolvedSetting& entry = resolved_[index];
@@ -68,14 +67,14 @@ MidiOutputPort* RtMidiInterface::findOutput(const char* device) const {
     return findByName(device);
 }
 
-MidiOutputPort* RtMidiInterface::findByName(const char* device) const {
-    if (device[0] == '\0') return defaultOutput_;
+MidiOutputPort* PortSender::findByName(const char* device) const {
+    if (namesDefaultPort(device)) return defaultOutput_;
     const auto found = outputsByName_.find(std::string_view(device));
     return found == outputsByName_.end() ? nullptr : found->second;
 }
 
-void RtMidiInterface::send(const char* device, uint8_t status, uint8_t channel, const uint8_t* data,
-                           size_t dataSize) {
+void PortSender::send(const char* device, uint8_t status, uint8_t channel, const uint8_t* data,
+                      size_t dataSize) {
     MidiOutputPort* output = findOutput(device);
     if (output == nullptr) return;
     const uint8_t message[3] = {statusByte(status, channel), data[0],
@@ -83,29 +82,29 @@ void RtMidiInterface::send(const char* device, uint8_t status, uint8_t channel, 
     output->send(message, 1 + dataSize);
 }
 
-void RtMidiInterface::noteOn(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) {
+void PortSender::noteOn(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) {
     const uint8_t data[2] = {static_cast<uint8_t>(note & 0x7F), limited(velocity)};
     send(device, 0x90, channel, data, 2);
 }
 
-void RtMidiInterface::noteOff(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) {
+void PortSender::noteOff(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) {
     const uint8_t data[2] = {static_cast<uint8_t>(note & 0x7F), limited(velocity)};
     send(device, 0x80, channel, data, 2);
 }
 
-void RtMidiInterface::controlChange(uint8_t controller, uint8_t value, uint8_t channel,
-                                    const char* device) {
+void PortSender::controlChange(uint8_t controller, uint8_t value, uint8_t channel,
+                               const char* device) {
     const uint8_t data[2] = {static_cast<uint8_t>(controller & 0x7F),
                              static_cast<uint8_t>(value & 0x7F)};
     send(device, 0xB0, channel, data, 2);
 }
 
-void RtMidiInterface::channelPressure(uint8_t value, uint8_t channel, const char* device) {
+void PortSender::channelPressure(uint8_t value, uint8_t channel, const char* device) {
     const uint8_t data[1] = {static_cast<uint8_t>(value & 0x7F)};
     send(device, 0xD0, channel, data, 1);
 }
 
-uint32_t RtMidiInterface::millis() {
+uint32_t PortSender::millis() {
     return millisecondCounter();
 }
 

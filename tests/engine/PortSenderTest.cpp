@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "FakeMidiPorts.h"
-#include "engine/RtMidiInterface.h"
+#include "engine/PortSender.h"
 
 namespace padchorus::test {
 namespace {
@@ -18,42 +18,42 @@ public:
 
 struct SendCase {
     const char* what;
-    void (*send)(RtMidiInterface&);
+    void (*send)(PortSender&);
     Bytes expected;
 };
 
 const SendCase kSendCases[] = {
-    {"note-on", [](RtMidiInterface& o) { o.noteOn(60, 100, 1, nullptr); }, {0x90, 60, 100}},
+    {"note-on", [](PortSender& o) { o.noteOn(60, 100, 1, nullptr); }, {0x90, 60, 100}},
     {"note-on velocity above 127 is limited",
-     [](RtMidiInterface& o) { o.noteOn(60, 200, 2, nullptr); },
+     [](PortSender& o) { o.noteOn(60, 200, 2, nullptr); },
      {0x91, 60, 127}},
     {"note-on note above 127 is masked to 7 bits",
-     [](RtMidiInterface& o) { o.noteOn(130, 90, 3, nullptr); },
+     [](PortSender& o) { o.noteOn(130, 90, 3, nullptr); },
      {0x92, 2, 90}},
     {"channel 0 is sent as channel 1",
-     [](RtMidiInterface& o) { o.noteOn(60, 1, 0, nullptr); },
+     [](PortSender& o) { o.noteOn(60, 1, 0, nullptr); },
      {0x90, 60, 1}},
     {"channel 17 is sent as channel 16",
-     [](RtMidiInterface& o) { o.noteOn(60, 1, 17, nullptr); },
+     [](PortSender& o) { o.noteOn(60, 1, 17, nullptr); },
      {0x9F, 60, 1}},
     {"note-off keeps status 0x80 with velocity 0",
-     [](RtMidiInterface& o) { o.noteOff(64, 0, 10, nullptr); },
+     [](PortSender& o) { o.noteOff(64, 0, 10, nullptr); },
      {0x89, 64, 0}},
     {"note-off velocity is limited",
-     [](RtMidiInterface& o) { o.noteOff(64, 255, 1, ""); },
+     [](PortSender& o) { o.noteOff(64, 255, 1, ""); },
      {0x80, 64, 127}},
     {"control change masks both data bytes",
-     [](RtMidiInterface& o) { o.controlChange(200, 129, 16, nullptr); },
+     [](PortSender& o) { o.controlChange(200, 129, 16, nullptr); },
      {0xBF, 72, 1}},
     {"channel pressure is two bytes",
-     [](RtMidiInterface& o) { o.channelPressure(255, 5, ""); },
+     [](PortSender& o) { o.channelPressure(255, 5, ""); },
      {0xD4, 127}},
 };
 
-TEST(RtMidiInterface, sendsEachMessageWithTheByteRulesOfMidi10) {
+TEST(PortSender, sendsEachMessageWithTheByteRulesOfMidi10) {
     for (const SendCase& sendCase : kSendCases) {
         RecordingOutput output;
-        RtMidiInterface midi;
+        PortSender midi;
         midi.setDefaultOutput(&output);
         sendCase.send(midi);
         ASSERT_EQ(output.sent.size(), 1u) << sendCase.what;
@@ -61,19 +61,23 @@ TEST(RtMidiInterface, sendsEachMessageWithTheByteRulesOfMidi10) {
     }
 }
 
-TEST(RtMidiInterface, findsTheDefaultOutputForNullEmptyAndProductName) {
+// Such a name can reach no other port: the program never opens its own ports (or another
+// instance's) as devices.
+TEST(PortSender, sendsEveryNameOfTheDefaultPortToTheDefaultOutput) {
     RecordingOutput virtualOutput;
-    RtMidiInterface midi;
+    PortSender midi;
     midi.setDefaultOutput(&virtualOutput);
-    EXPECT_EQ(midi.findOutput(nullptr), &virtualOutput);
-    EXPECT_EQ(midi.findOutput(""), &virtualOutput);
-    EXPECT_EQ(midi.findOutput("PadChorus"), &virtualOutput);
+    for (const char* name : {static_cast<const char*>(nullptr), "", "PadChorus", "PadChorus 2",
+                             "PadChorus:out", "Client:PadChorus out"}) {
+        EXPECT_EQ(midi.findOutput(name), &virtualOutput) << (name ? name : "null");
+    }
+    EXPECT_EQ(midi.findOutput("padchorus"), nullptr);
 }
 
-TEST(RtMidiInterface, findsNamedOutputsOnlyByExactCaseSensitiveName) {
+TEST(PortSender, findsNamedOutputsOnlyByExactCaseSensitiveName) {
     RecordingOutput virtualOutput;
     RecordingOutput synth;
-    RtMidiInterface midi;
+    PortSender midi;
     midi.setDefaultOutput(&virtualOutput);
     midi.setOutputs({{"PadChorus", &virtualOutput}, {"Synth", &synth}});
     EXPECT_EQ(midi.findOutput("Synth"), &synth);
@@ -82,24 +86,24 @@ TEST(RtMidiInterface, findsNamedOutputsOnlyByExactCaseSensitiveName) {
     EXPECT_EQ(midi.findOutput("Nowhere"), nullptr);
 }
 
-TEST(RtMidiInterface, replacingTheNameMapKeepsTheDefaultOutput) {
+TEST(PortSender, replacingTheNameMapKeepsTheDefaultOutput) {
     RecordingOutput virtualOutput;
-    RtMidiInterface midi;
+    PortSender midi;
     midi.setDefaultOutput(&virtualOutput);
     midi.setOutputs({});
     EXPECT_EQ(midi.findOutput(nullptr), &virtualOutput);
-    EXPECT_EQ(midi.findOutput("PadChorus"), nullptr);
+    EXPECT_EQ(midi.findOutput("PadChorus"), &virtualOutput);
 }
 
 // A resolved setting follows the outputs as they change, and one whose text changed since it
 // was resolved is found by its new name.
-TEST(RtMidiInterface, aResolvedSettingFollowsTheOutputsAndItsOwnText) {
+TEST(PortSender, aResolvedSettingFollowsTheOutputsAndItsOwnText) {
     RecordingOutput virtualOutput;
     RecordingOutput synth;
     RecordingOutput other;
     Config config;
     std::strcpy(config.controllers[0].outputDevice, "Synth");
-    RtMidiInterface midi;
+    PortSender midi;
     midi.setDefaultOutput(&virtualOutput);
     midi.resolveDevices(config);
     const char* setting = config.controllers[0].outputDevice;
@@ -110,14 +114,15 @@ TEST(RtMidiInterface, aResolvedSettingFollowsTheOutputsAndItsOwnText) {
     EXPECT_EQ(midi.findOutput(setting), &other);
     std::strcpy(config.controllers[0].outputDevice, "PadChorus");
     midi.resolveDevices(config);
-    EXPECT_EQ(midi.findOutput(setting), nullptr) << "the name map no longer holds PadChorus";
-    midi.setDefaultOutput(&virtualOutput);
     EXPECT_EQ(midi.findOutput(setting), &virtualOutput);
+    RecordingOutput recreated;
+    midi.setDefaultOutput(&recreated);
+    EXPECT_EQ(midi.findOutput(setting), &recreated) << "the virtual output made again";
 }
 
-TEST(RtMidiInterface, dropsSendsWhenNoOutputMatches) {
+TEST(PortSender, dropsSendsWhenNoOutputMatches) {
     RecordingOutput synth;
-    RtMidiInterface midi;
+    PortSender midi;
     midi.setOutputs({{"Synth", &synth}});
     midi.noteOn(60, 100, 1, nullptr);
     midi.noteOn(60, 100, 1, "SYNTH");

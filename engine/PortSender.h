@@ -21,23 +21,21 @@ namespace padchorus {
 // Called with the engine lock held on the MIDI input, timer and message threads; the name
 // map and the resolved settings are replaced only under that lock, so a send never sees them
 // half-replaced.
-class RtMidiInterface : public MidiInterface {
+class PortSender : public MidiInterface {
 public:
     // std::less<> lets a send look up a C string without building a std::string.
     using OutputMap = std::map<std::string, MidiOutputPort*, std::less<>>;
 
-    // Also lists the port under "PadChorus", the name every device setting defaults to.
+    // Where every send that names the default port goes (namesDefaultPort).
     void setDefaultOutput(MidiOutputPort* output);
     // defaultOutput stays as it is.
     void setOutputs(const OutputMap& outputs);
     // Resolves the output settings of config, which must stay where it is; they are resolved
     // again whenever the outputs change.
     void resolveDevices(const Config& config);
-    // Null or empty: the default output. Otherwise an exact, case-sensitive name match.
+    // The default output for a name of the default port; otherwise an exact, case-sensitive
+    // name match.
     MidiOutputPort* findOutput(const char* device) const;
-
-    const OutputMap& outputsByName() const { return outputsByName_; }
-    MidiOutputPort* defaultOutput() const { return defaultOutput_; }
 
     void noteOn(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) override;
     void noteOff(uint8_t note, uint8_t velocity, uint8_t channel, const char* device) override;
