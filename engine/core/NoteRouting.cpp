@@ -34,7 +34,7 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
             chordInput_.transposeModeKeys[note & 127] = true;
             transposeKeyDown(note);
         } else {
-            chordNoteDown(note, velocity);
+            chordNoteDown(note, velocity, chordDeviceSource(sourceDevice));
         }
         return;
     }
@@ -68,7 +68,7 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
             chordInput_.transposeModeKeys[note & 127] = false;
             transposeKeyUp(note);
         } else {
-            chordNoteUp(note);
+            chordNoteUp(note, chordDeviceSource(sourceDevice));
         }
         return;
     }
@@ -175,14 +175,15 @@ void EngineCore::remapNoteOn(const ControllerConfig& controller, uint8_t channel
 void EngineCore::keyboardNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
                                 uint8_t velocity) {
     if (isSplitChordNote(controller, note)) {
-        chordNoteDown(note, velocity);
+        chordNoteDown(note, velocity,
+                      splitKeyboardSource(static_cast<int>(&controller - config_->controllers)));
         return;
     }
     const uint8_t padKey = controller.repeatOctaves ? static_cast<uint8_t>(note % 12) : note;
     const PadConfig* pad = findPad(controller, padKey);
     if (!pad) return;
     reportPadHit(controller, static_cast<int>(pad - controller.pads));
-    if (!chord_->empty()) dispatchPadAction(*pad, controller, note, channel, velocity);
+    if (!chord_->empty()) playPadHit(*pad, controller, note, channel, velocity);
 }
 
 void EngineCore::drumNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
@@ -192,7 +193,7 @@ void EngineCore::drumNoteOn(const ControllerConfig& controller, uint8_t channel,
     const PadConfig* pad = findPad(controller, key);
     if (pad) reportPadHit(controller, static_cast<int>(pad - controller.pads));
     if (pad && !chord_->empty()) {
-        dispatchPadAction(*pad, controller, key, channel, velocity);
+        playPadHit(*pad, controller, key, channel, velocity);
         return;
     }
     if (const Connection* connection = findConnection(controller, key)) {
@@ -252,7 +253,7 @@ void EngineCore::routeNoteOffToController(const ControllerConfig& controller, in
     }
     if (controller.mappingMode == MappingMode::KEYBOARD_MAP) {
         if (isSplitChordNote(controller, note)) {
-            chordNoteUp(note);
+            chordNoteUp(note, splitKeyboardSource(index));
             return;
         }
         if (gate) return;
@@ -268,6 +269,7 @@ void EngineCore::routeNoteOffToController(const ControllerConfig& controller, in
 
 void EngineCore::padNoteOff(const ControllerConfig& controller, int index, uint8_t channel,
                             uint8_t padKey, uint8_t releaseNote) {
+    if (releaseWaitingHit(index, channel, releaseNote)) return;
     const PadConfig* pad = findPad(controller, padKey);
     if (pad && isBassPadAction(pad->action)) {
         if (controller.durationMode == DurationMode::PASSTHROUGH && bassVoices_[index]) {
