@@ -38,7 +38,7 @@ void ChordExpansion::selectChordType(uint8_t type) {
     if (type >= kChordTypeCount) type = kChordTypeOff;
     if (type == types_.currentType) return;
     types_.currentType = type;
-    if (config().chordExpandLiveUpdate && !chord().empty()) input_.revoiceChord();
+    if (config().chordExpandLiveUpdate && !chord().empty()) input_->revoiceChord();
 }
 
 void ChordExpansion::chordTypePad(uint8_t note, const ControllerConfig& controller) {
@@ -72,7 +72,7 @@ void ChordExpansion::expandNote(uint8_t note, uint8_t velocity) {
         const uint8_t added = static_cast<uint8_t>(expansion);
         chord().add(added);
         added_[note][k] = added;
-        outputs_.chordOutputOn(added, velocity);
+        outputs_->chordOutputOn(added, velocity);
     }
 }
 

@@ -45,11 +45,11 @@ void ControlChanges::handleControlChange(uint8_t channel, uint8_t number, uint8_
     ccStrum(channel, number, value, sourceDevice);
     if (zoneControlTakes(channel, number, value)) return;
     if (latchControlTakes(channel, number, sourceDevice)) {
-        parts_.chordInput.latchController(value);
+        parts_.chordInput->latchController(value);
         return;
     }
-    parts_.looper.ccControl(channel, number, value, sourceDevice);
-    parts_.chordOutputs.sustainPassthrough(channel, number, value);
+    parts_.looper->ccControl(channel, number, value, sourceDevice);
+    parts_.chordOutputs->sustainPassthrough(channel, number, value);
     routeControlChange(channel, number, value, sourceDevice);
     applyConversionVolume(channel, number, value, sourceDevice);
     controlChangeToNote(channel, number, value, sourceDevice);
@@ -92,7 +92,7 @@ void ControlChanges::strumToChordTone(const ControllerConfig& controller, int in
     if (note == lastNote) return;
     const uint8_t lastChannel = state_.ccStrumLastChannel[index];
     if (lastNote != kNoNote) {
-        parts_.lifetimes.replaceSweepTone(lastNote, lastChannel, state_.ccStrumLastDevice[index]);
+        parts_.lifetimes->replaceSweepTone(lastNote, lastChannel, state_.ccStrumLastDevice[index]);
     }
     lastNote = note;
     state_.ccStrumLastChannel[index] = controller.outputChannel;
@@ -100,9 +100,9 @@ void ControlChanges::strumToChordTone(const ControllerConfig& controller, int in
     // A note-on with velocity 0 is a note-off to every receiver; a volume turned right down
     // plays as softly as MIDI allows, as the converter's volume does.
     const uint8_t volume = state_.strumVolume[index];
-    parts_.lifetimes.enqueueSweepTone(note, volume != 0 ? volume : uint8_t{1},
-                                      controller.outputChannel, controller.outputDevice,
-                                      controller.ccNoteDurationMs);
+    parts_.lifetimes->enqueueSweepTone(note, volume != 0 ? volume : uint8_t{1},
+                                       controller.outputChannel, controller.outputDevice,
+                                       controller.ccNoteDurationMs);
 }
 
 // Zone pedals speak on a pad channel, where control change 1 belongs to CC strum alone.
@@ -213,11 +213,11 @@ void ControlChanges::controlChangeToNote(uint8_t channel, uint8_t number, uint8_
                 const uint8_t volume = state_.conversionVolume[i];
                 velocity = volume != 0 ? volume : 1;
             }
-            parts_.lifetimes.endSoundingPitch(value, controller.outputChannel,
-                                              controller.outputDevice);
-            output().noteOn(value, velocity, controller.outputChannel, controller.outputDevice);
-            parts_.lifetimes.registerTimedNote(value, controller.outputChannel, rule.durationMs,
+            parts_.lifetimes->endSoundingPitch(value, controller.outputChannel,
                                                controller.outputDevice);
+            output().noteOn(value, velocity, controller.outputChannel, controller.outputDevice);
+            parts_.lifetimes->registerTimedNote(value, controller.outputChannel, rule.durationMs,
+                                                controller.outputDevice);
         }
     }
 }
@@ -226,7 +226,7 @@ void ControlChanges::chordTypeControl(uint8_t number, uint8_t value, const char*
     if (!config().chordExpandEnabled || number != config().chordExpandCC) return;
     if (hasName(sourceDevice) && !anyControllerOnDevice(sourceDevice)) return;
     const uint8_t type = chordTypeForValue(value);
-    if (type != parts_.expansion.chordType()) parts_.expansion.selectChordType(type);
+    if (type != parts_.expansion->chordType()) parts_.expansion->selectChordType(type);
 }
 
 bool ControlChanges::anyControllerOnDevice(const char* sourceDevice) const {
