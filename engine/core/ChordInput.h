@@ -37,9 +37,9 @@ public:
     void transposeKeyUp(uint8_t note);
     // A chord-channel key pressed while the looper's transpose mode is on transposes; its
     // release ends the transposition even when the mode is off by then.
-    void pressTransposeModeKey(uint8_t note);
-    // True when the key was pressed as a transpose key; its release then transposes.
-    bool releaseTransposeModeKey(uint8_t note);
+    void pressTransposeModeKey(uint8_t note, uint32_t source);
+    // True when this source pressed the key as a transpose key; its release then transposes.
+    bool releaseTransposeModeKey(uint8_t note, uint32_t source);
     // The latch pedal's control change; reads the clock as an entry point does.
     void latchController(uint8_t value);
     // The looper has already moved the note by its transpose offset.

@@ -41,8 +41,10 @@ struct ChordInputState {
     uint8_t heldCount = 0;  // pitches held by any source
     bool transposedWhileHeld = false;
     bool transposeKeys[128] = {};
-    // Chord-channel keys pressed as transpose keys while the looper's transpose mode was on.
-    bool transposeModeKeys[128] = {};
+    // Chord-channel keys pressed as transpose keys while the looper's transpose mode was on,
+    // one bit per source as for held keys: another device's key on the same pitch, pressed
+    // before the mode came on, is a chord key and must still leave the chord when it goes up.
+    uint32_t transposeModeKeys[128] = {};
 
     bool releasePending[128] = {};
     uint32_t keyUpTime[128] = {};

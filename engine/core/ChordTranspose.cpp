@@ -32,15 +32,17 @@ void ChordInput::transposeKeyUp(uint8_t note) {
     }
 }
 
-void ChordInput::pressTransposeModeKey(uint8_t note) {
-    state_.transposeModeKeys[note & 127] = true;
+void ChordInput::pressTransposeModeKey(uint8_t note, uint32_t source) {
+    state_.transposeModeKeys[note & 127] |= source;
     transposeKeyDown(note);
 }
 
-bool ChordInput::releaseTransposeModeKey(uint8_t note) {
-    if (!state_.transposeModeKeys[note & 127]) return false;
-    state_.transposeModeKeys[note & 127] = false;
-    transposeKeyUp(note);
+// The transposition ends with the last source's key on the pitch.
+bool ChordInput::releaseTransposeModeKey(uint8_t note, uint32_t source) {
+    uint32_t& transposing = state_.transposeModeKeys[note & 127];
+    if ((transposing & source) == 0) return false;
+    transposing &= ~source;
+    if (transposing == 0) transposeKeyUp(note);
     return true;
 }
 

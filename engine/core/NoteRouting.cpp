@@ -28,10 +28,11 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
         return;
     }
     if (chordInputAccepts(channel, sourceDevice)) {
+        const uint32_t source = chordDeviceSource(sourceDevice);
         if (looper_.transposeMode()) {
-            chordInput_.pressTransposeModeKey(note);
+            chordInput_.pressTransposeModeKey(note, source);
         } else {
-            chordNoteDown(note, velocity, chordDeviceSource(sourceDevice));
+            chordNoteDown(note, velocity, source);
         }
         return;
     }
@@ -61,8 +62,9 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
         // A key ends what its note-on started: a chord key held while the looper's transpose
         // mode was switched on would otherwise never leave the chord, nor a transpose key the
         // transposition once the mode is off.
-        if (!chordInput_.releaseTransposeModeKey(note)) {
-            chordNoteUp(note, chordDeviceSource(sourceDevice));
+        const uint32_t source = chordDeviceSource(sourceDevice);
+        if (!chordInput_.releaseTransposeModeKey(note, source)) {
+            chordNoteUp(note, source);
         }
         return;
     }

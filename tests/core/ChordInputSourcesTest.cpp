@@ -119,6 +119,50 @@ TEST_F(ChordSources, APanicStartsNothingAgainAndTheChordStaysWithTheKeys) {
     EXPECT_TRUE(engine.chordSet.empty());
 }
 
+// The looper's transpose mode turns chord-channel keys into transpose keys. A key pressed as
+// one and a key of another device on the same pitch pressed as a chord key each end what
+// their own note-on started, in either order.
+struct TransposeModeCase {
+    const char* description;
+    std::vector<Input> inputs;
+};
+
+class TransposeModeKeys : public ChordSources,
+                          public ::testing::WithParamInterface<TransposeModeCase> {};
+
+TEST_P(TransposeModeKeys, AChordKeyOnThePitchOfATransposeKeyLeavesTheChordWithItsOwnRelease) {
+    configure(R"({"chordLatchMode":0,"chordInputDevice":"","chordPassthroughEnabled":true,
+        "chordPassthroughChannel":6,"looperEnabled":true,"looperControls":[{"action":
+        "TRANSPOSE_TOGGLE","channel":16,"isCC":false,"number":4}]})");
+    const std::vector<Sent> notes = perform(GetParam().inputs, 700);
+    EXPECT_EQ(notes, (std::vector<Sent>{on(63, 90, 6, 300), off(63, 6, 415)}));
+    EXPECT_TRUE(engine.chordSet.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EitherKeyFirst, TransposeModeKeys,
+                         ::testing::Values(TransposeModeCase{"the transpose key lets go last",
+                                                             {{0, Input::On, 16, 4, 100},
+                                                              {40, Input::Off, 16, 4},
+                                                              {100, Input::On, 1, 63, 56},
+                                                              {200, Input::On, 16, 4, 100},
+                                                              {240, Input::Off, 16, 4},
+                                                              {300, Input::On, 1, 63, 90, "Keys B"},
+                                                              {400, Input::Off, 1, 63, 0, "Keys B"},
+                                                              {500, Input::Off, 1, 63}}},
+                                           TransposeModeCase{
+                                               "the chord key lets go last",
+                                               {{0, Input::On, 16, 4, 100},
+                                                {40, Input::Off, 16, 4},
+                                                {100, Input::On, 1, 63, 56},
+                                                {200, Input::On, 16, 4, 100},
+                                                {240, Input::Off, 16, 4},
+                                                {300, Input::On, 1, 63, 90, "Keys B"},
+                                                {350, Input::Off, 1, 63},
+                                                {400, Input::Off, 1, 63, 0, "Keys B"}}}),
+                         [](const ::testing::TestParamInfo<TransposeModeCase>& info) {
+                             return caseName(info.param.description);
+                         });
+
 struct SecondSource {
     const char* description;
     const char* json;

@@ -60,8 +60,17 @@ bool isChordToneAction(PadAction action) {
            action == PadAction::VELOCITY_STRUM;
 }
 
+// How many chord notes a pad needs to sound: a position with no fallback is silent, as
+// configured, while the chord has fewer notes.
+int chordNotesNeeded(const PadConfig& pad) {
+    constexpr uint8_t kNoFallback = 0;
+    if (pad.action != PadAction::POSITION || pad.alternate != kNoFallback) return 1;
+    return pad.position < 1 ? ChordSet::kMaxNotes + 1 : pad.position;
+}
+
 // The chord-tone pad a note-on strikes, with no zone shift in the way; null for anything else.
-const ControllerConfig* padControllerStruck(const Config& config, const PerformanceEvent& event) {
+const ControllerConfig* padControllerStruck(const Config& config, const PerformanceEvent& event,
+                                            int* notesNeeded = nullptr) {
     if (event.kind != PerformanceEvent::NoteOn || event.data2 == 0) return nullptr;
     for (int i = 0; i < config.controllerCount; ++i) {
         const ControllerConfig& controller = config.controllers[i];
@@ -78,6 +87,7 @@ const ControllerConfig* padControllerStruck(const Config& config, const Performa
         for (int p = 0; p < controller.padCount; ++p) {
             const PadConfig& pad = controller.pads[p];
             if (pad.note == event.data1 && pad.minVelocity == 0 && isChordToneAction(pad.action)) {
+                if (notesNeeded) *notesNeeded = chordNotesNeeded(pad);
                 return &controller;
             }
         }
@@ -98,13 +108,32 @@ bool strikesPanicPad(const Config& config, const PerformanceEvent& event) {
     return false;
 }
 
-// A pad hit that must be heard: a chord was held when it came and while it could wait.
+// Where a hit may sound: its controller's output channel and port.
+struct HitOutput {
+    uint8_t channel;
+    std::string device;
+};
+
+// The editor's pad test of a panic pad is a panic like the tray's.
+bool testsPanicPad(const Config& config, const PerformanceAction& action) {
+    if (action.kind != PerformanceAction::PadTest ||
+        action.controllerIndex >= config.controllerCount) {
+        return false;
+    }
+    const ControllerConfig& controller = config.controllers[action.controllerIndex];
+    return action.padIndex < controller.padCount &&
+           controller.pads[action.padIndex].action == PadAction::PANIC;
+}
+
+// A pad hit that must be heard: a chord with the notes its pad needs was held when it came
+// and while it could wait. A hit plays with the settings of the moment it leaves the wait, so
+// a save inside that time gives it a second output it may sound on.
 struct ExpectedHit {
     uint32_t time;
     uint8_t inputChannel;
     uint8_t note;
-    uint8_t outputChannel;
-    std::string device;
+    int notesNeeded;
+    std::vector<HitOutput> outputs;
 };
 
 // Watches a performance for hits that must sound and for notes that start after a panic with
@@ -112,7 +141,7 @@ struct ExpectedHit {
 class HitAndPanicWatch {
 public:
     HitAndPanicWatch(const Config& config, uint32_t endTime)
-        : config_(&config), chordHeldAt_(endTime + 1, false) {}
+        : config_(&config), chordSizeAt_(endTime + 1, 0) {}
 
     // Saves replace the configuration, so hits are judged by the one the engine plays.
     void delivered(const PerformanceEvent& event, const EngineState& engine) {
@@ -120,36 +149,41 @@ public:
         afterPanic_ = false;
         if (event.channel == kLooperChannel) looperInputs_.push_back(event.time);
         if (strikesPanicPad(*config_, event)) panics_.push_back(event.time);
-        const ControllerConfig* controller = padControllerStruck(*config_, event);
-        if (!controller || engine.chordSet.empty()) return;
-        hits_.push_back({event.time, event.channel, event.data1, controller->outputChannel,
-                         controller->outputDevice});
+        int notesNeeded = 1;
+        const ControllerConfig* controller = padControllerStruck(*config_, event, &notesNeeded);
+        if (!controller || engine.chordSet.size < notesNeeded) return;
+        hits_.push_back({event.time,
+                         event.channel,
+                         event.data1,
+                         notesNeeded,
+                         {{controller->outputChannel, controller->outputDevice}}});
     }
 
     void acted(const PerformanceAction& action, size_t sentSoFar, const EngineState& engine) {
         if (action.kind == PerformanceAction::Save) followSave(action.time, engine.config);
-        afterPanic_ = action.kind == PerformanceAction::Panic;
+        afterPanic_ =
+            action.kind == PerformanceAction::Panic || testsPanicPad(engine.config, action);
         if (afterPanic_) {
             panics_.push_back(action.time);
             watchedFrom_ = sentSoFar;
         }
     }
 
-    // A hit still waiting for a chord change when a save lands plays with the saved settings.
+    // A hit still waiting for a chord change when a save lands plays with the saved settings;
+    // one that did not wait has played with the settings before it.
     void followSave(uint32_t time, const Config& saved) {
         for (ExpectedHit& hit : hits_) {
-            if (hit.time != time) continue;
+            if (time < hit.time || time > hit.time + kLongestWaitMs) continue;
             const PerformanceEvent event{time, PerformanceEvent::NoteOn, hit.inputChannel, hit.note,
                                          127};
             const ControllerConfig* controller = padControllerStruck(saved, event);
             if (!controller) continue;
-            hit.outputChannel = controller->outputChannel;
-            hit.device = controller->outputDevice;
+            hit.outputs.push_back({controller->outputChannel, controller->outputDevice});
         }
     }
 
     void ticked(uint32_t t, const EngineState& engine, const std::vector<Sent>& sent) {
-        chordHeldAt_[t] = !engine.chordSet.empty();
+        chordSizeAt_[t] = engine.chordSet.size;
         if (!afterPanic_) return;
         for (size_t i = watchedFrom_; i < sent.size(); ++i) {
             if (sent[i].kind != Sent::NoteOn || isRootNote(sent[i])) continue;
@@ -166,7 +200,7 @@ public:
         const uint32_t strumSpan = 7 * config_->strumDelayMs;
         for (const ExpectedHit& hit : hits_) {
             // A looper control may be its panic, which rightly drops a hit still waiting.
-            if (near(looperInputs_, hit.time) || !chordHeldThrough(hit.time) ||
+            if (near(looperInputs_, hit.time) || !chordHeldThrough(hit) ||
                 near(panics_, hit.time)) {
                 continue;
             }
@@ -174,7 +208,8 @@ public:
                 std::ostringstream text;
                 text << "silent hit: input ch " << int(hit.inputChannel) << " note "
                      << int(hit.note) << " at " << hit.time << " with a chord held, ch "
-                     << int(hit.outputChannel) << " on " << hit.device << " started nothing";
+                     << int(hit.outputs.back().channel) << " on " << hit.outputs.back().device
+                     << " started nothing";
                 all.push_back(text.str());
             }
         }
@@ -182,9 +217,10 @@ public:
     }
 
 private:
-    bool chordHeldThrough(uint32_t time) const {
-        for (uint32_t t = time; t <= time + kLongestWaitMs && t < chordHeldAt_.size(); ++t) {
-            if (!chordHeldAt_[t]) return false;
+    bool chordHeldThrough(const ExpectedHit& hit) const {
+        for (uint32_t t = hit.time; t <= hit.time + kLongestWaitMs && t < chordSizeAt_.size();
+             ++t) {
+            if (chordSizeAt_[t] < hit.notesNeeded) return false;
         }
         return true;
     }
@@ -204,17 +240,21 @@ private:
 
     static bool startedNote(const std::vector<Sent>& sent, const ExpectedHit& hit, uint32_t until) {
         for (const Sent& message : sent) {
-            if (message.kind == Sent::NoteOn && message.time >= hit.time && message.time <= until &&
-                message.channel == hit.outputChannel &&
-                samePort(message.device.c_str(), hit.device.c_str())) {
-                return true;
+            if (message.kind != Sent::NoteOn || message.time < hit.time || message.time > until) {
+                continue;
+            }
+            for (const HitOutput& output : hit.outputs) {
+                if (message.channel == output.channel &&
+                    samePort(message.device.c_str(), output.device.c_str())) {
+                    return true;
+                }
             }
         }
         return false;
     }
 
     const Config* config_;
-    std::vector<bool> chordHeldAt_;
+    std::vector<int> chordSizeAt_;
     std::vector<ExpectedHit> hits_;
     std::vector<uint32_t> panics_;
     std::vector<uint32_t> looperInputs_;
