@@ -1,4 +1,7 @@
-#include "EngineCore.h"
+#include "ChordChangeHits.h"
+
+#include "ChordInput.h"
+#include "Pads.h"
 
 namespace padchorus {
 
@@ -15,32 +18,24 @@ uint32_t splitKeyboardSource(int controllerIndex) {
     return 1u << (static_cast<unsigned>(controllerIndex) % kMaxControllers);
 }
 
-// A latched chord stays what the pads play when its keys go up, so only a new key changes it.
-bool EngineCore::chordChangeUnderway() const {
-    if (chordInput_.keyArrivedBeforeTick) return true;
-    if (chordInput_.latchOn) return false;
-    for (bool pending : chordInput_.releasePending) {
-        if (pending) return true;
-    }
-    return false;
-}
+ChordChangeHits::ChordChangeHits(CoreContext& context, ChordInput& chordInput, Pads& pads)
+    : CorePart(context), chordInput_(chordInput), pads_(pads) {}
 
-void EngineCore::playPadHit(const PadConfig& pad, const ControllerConfig& controller,
-                            uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity) {
-    if (pad.action == PadAction::PANIC || !chordChangeUnderway() ||
+void ChordChangeHits::playPadHit(const PadConfig& pad, const ControllerConfig& controller,
+                                 uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity) {
+    if (pad.action == PadAction::PANIC || !chordInput_->chordChangeUnderway() ||
         !holdHitForChordChange(pad, controller, sourceNote, sourceChannel, velocity)) {
-        dispatchPadAction(pad, controller, sourceNote, sourceChannel, velocity);
+        pads_->playPad(pad, controller, sourceNote, sourceChannel, velocity);
     }
 }
 
-bool EngineCore::holdHitForChordChange(const PadConfig& pad, const ControllerConfig& controller,
-                                       uint8_t sourceNote, uint8_t sourceChannel,
-                                       uint8_t velocity) {
-    ChordInputState& state = chordInput_;
-    if (state.waitingHitCount >= kWaitingHitSlots) return false;
-    WaitingHit& hit = state.waitingHits[state.waitingHitCount++];
-    hit.arrivedAt = now_;
-    hit.controllerIndex = static_cast<uint8_t>(&controller - config_->controllers);
+bool ChordChangeHits::holdHitForChordChange(const PadConfig& pad,
+                                            const ControllerConfig& controller, uint8_t sourceNote,
+                                            uint8_t sourceChannel, uint8_t velocity) {
+    if (count_ >= kWaitingHitSlots) return false;
+    WaitingHit& hit = hits_[count_++];
+    hit.arrivedAt = now();
+    hit.controllerIndex = static_cast<uint8_t>(&controller - config().controllers);
     hit.padIndex = static_cast<uint8_t>(&pad - controller.pads);
     hit.sourceNote = sourceNote;
     hit.sourceChannel = sourceChannel;
@@ -51,10 +46,10 @@ bool EngineCore::holdHitForChordChange(const PadConfig& pad, const ControllerCon
 
 // The earliest waiting hit of the pad takes the release; it ends the hit's notes once they
 // have started.
-bool EngineCore::releaseWaitingHit(int controllerIndex, uint8_t sourceChannel, uint8_t sourceNote) {
-    ChordInputState& state = chordInput_;
-    for (int i = 0; i < state.waitingHitCount; ++i) {
-        WaitingHit& hit = state.waitingHits[i];
+bool ChordChangeHits::releaseWaitingHit(int controllerIndex, uint8_t sourceChannel,
+                                        uint8_t sourceNote) {
+    for (int i = 0; i < count_; ++i) {
+        WaitingHit& hit = hits_[i];
         if (hit.released || hit.controllerIndex != controllerIndex ||
             hit.sourceChannel != sourceChannel || hit.sourceNote != sourceNote) {
             continue;
@@ -67,48 +62,47 @@ bool EngineCore::releaseWaitingHit(int controllerIndex, uint8_t sourceChannel, u
 
 // A hit waits no longer than the release delay from its own arrival, so keys that keep going
 // up one after another cannot hold it back for longer.
-void EngineCore::playHitsIfChordSettled() {
-    ChordInputState& state = chordInput_;
-    if (state.waitingHitCount == 0) return;
-    const bool settled = !chordChangeUnderway();
+void ChordChangeHits::playHitsIfChordSettled() {
+    if (count_ == 0) return;
+    const bool settled = !chordInput_->chordChangeUnderway();
     // Playing a hit can release another waiting one's pad, so the due hits leave the table
     // before any of them plays.
     WaitingHit due[kWaitingHitSlots];
     int dueCount = 0;
     int keptCount = 0;
-    for (int i = 0; i < state.waitingHitCount; ++i) {
-        const WaitingHit& hit = state.waitingHits[i];
-        const uint32_t waited = now_ - hit.arrivedAt;
+    for (int i = 0; i < count_; ++i) {
+        const WaitingHit& hit = hits_[i];
+        const uint32_t waited = now() - hit.arrivedAt;
         if (settled ||
             static_cast<int32_t>(waited) >= static_cast<int32_t>(kChordKeyReleaseDelayMs)) {
             due[dueCount++] = hit;
         } else {
-            state.waitingHits[keptCount++] = hit;
+            hits_[keptCount++] = hit;
         }
     }
-    state.waitingHitCount = static_cast<uint8_t>(keptCount);
+    count_ = static_cast<uint8_t>(keptCount);
     for (int i = 0; i < dueCount; ++i) playWaitingHit(due[i]);
 }
 
-void EngineCore::playWaitingHit(const WaitingHit& hit) {
-    if (hit.controllerIndex >= controllerCount(*config_)) return;
-    const ControllerConfig& controller = config_->controllers[hit.controllerIndex];
+void ChordChangeHits::playWaitingHit(const WaitingHit& hit) {
+    if (hit.controllerIndex >= controllerCount(config())) return;
+    const ControllerConfig& controller = config().controllers[hit.controllerIndex];
     if (hit.padIndex >= clampedCount(controller.padCount, kMaxPads)) return;
     const PadConfig& pad = controller.pads[hit.padIndex];
-    if (!chord_->empty()) {
-        dispatchPadAction(pad, controller, hit.sourceNote, hit.sourceChannel, hit.velocity);
+    if (!chord().empty()) {
+        pads_->playPad(pad, controller, hit.sourceNote, hit.sourceChannel, hit.velocity);
     }
     if (hit.released) {
-        padNoteOff(controller, hit.controllerIndex, hit.sourceChannel, pad.note, hit.sourceNote);
+        pads_->padNoteOff(controller, hit.controllerIndex, hit.sourceChannel, pad.note,
+                          hit.sourceNote);
     }
 }
 
-void EngineCore::playWaitingHitsNow() {
-    ChordInputState& state = chordInput_;
+void ChordChangeHits::playWaitingHitsNow() {
     WaitingHit hits[kWaitingHitSlots];
-    const int count = state.waitingHitCount;
-    for (int i = 0; i < count; ++i) hits[i] = state.waitingHits[i];
-    state.waitingHitCount = 0;
+    const int count = count_;
+    for (int i = 0; i < count; ++i) hits[i] = hits_[i];
+    count_ = 0;
     for (int i = 0; i < count; ++i) playWaitingHit(hits[i]);
 }
 

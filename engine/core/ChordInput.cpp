@@ -1,8 +1,13 @@
+#include "ChordInput.h"
+
 #include <cstring>
 
-#include "ChordTypes.h"
-#include "EngineCore.h"
-#include "Looper.h"
+#include "BassVoices.h"
+#include "ChordExpansion.h"
+#include "ChordOutputs.h"
+#include "LooperLink.h"
+#include "NoteLifetimes.h"
+#include "RootDetection.h"
 
 namespace padchorus {
 
@@ -14,27 +19,23 @@ bool passed(uint32_t now, uint32_t since, uint32_t ms) {
 
 }  // namespace
 
-bool EngineCore::chordInputNote(uint8_t note, uint8_t& shifted) const {
-    if (note < config_->chordInputMinNote || note > config_->chordInputMaxNote) return false;
-    const int n = note + 12 * config_->chordInputOctaveShift;
+bool ChordInput::chordInputNote(uint8_t note, uint8_t& shifted) const {
+    if (note < config().chordInputMinNote || note > config().chordInputMaxNote) return false;
+    const int n = note + 12 * config().chordInputOctaveShift;
     if (n < 0 || n > 127) return false;
     shifted = static_cast<uint8_t>(n);
     return true;
 }
 
-void EngineCore::holdChordKey(uint8_t note, uint32_t source) {
-    if (chordInput_.held[note] == 0) ++chordInput_.heldCount;
-    chordInput_.held[note] |= source;
+void ChordInput::holdChordKey(uint8_t note, uint32_t source) {
+    if (state_.held[note] == 0) ++state_.heldCount;
+    state_.held[note] |= source;
 }
 
-bool EngineCore::recordsChordInput() const {
-    return looper_ && looper_->chordLoopMode() != ChordLoopMode::OUTPUT;
-}
-
-void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source) {
+void ChordInput::chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source) {
     uint8_t n;
     if (!chordInputNote(note, n)) return;
-    ChordInputState& state = chordInput_;
+    ChordInputState& state = state_;
     if (state.releasePending[n]) {
         state.releasePending[n] = false;
         holdChordKey(n, source);
@@ -56,10 +57,10 @@ void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source) 
     pressNewChordKey(n, velocity);
 }
 
-void EngineCore::pressNewChordKey(uint8_t n, uint8_t velocity) {
-    ChordInputState& state = chordInput_;
-    if (recordsChordInput()) looper_->recordChordOn(n, velocity);
-    const bool debounce = config_->chordDebounceMs != 0;
+void ChordInput::pressNewChordKey(uint8_t n, uint8_t velocity) {
+    ChordInputState& state = state_;
+    if (parts_.looper->recordsChordInput()) parts_.looper->recordChordOn(n, velocity);
+    const bool debounce = config().chordDebounceMs != 0;
     if (state.latchOn && state.latchedChordComplete) {
         if (keepLatchedChord(n)) return;
         if (debounce) {
@@ -78,31 +79,31 @@ void EngineCore::pressNewChordKey(uint8_t n, uint8_t velocity) {
 // A tone of the kept chord pressed first leaves the chord as it is. While a debounce window
 // collects the next chord, every key belongs to that chord instead: a shared tone of the
 // old and the new chord must not fall out of the new one.
-bool EngineCore::keepLatchedChord(uint8_t note) {
-    ChordInputState& state = chordInput_;
-    if (state.debounceOpen || chordTypes_.currentType != state.typeAtCompletion ||
-        !chord_->contains(note)) {
+bool ChordInput::keepLatchedChord(uint8_t note) {
+    ChordInputState& state = state_;
+    if (state.debounceOpen || parts_.expansion->chordType() != state.typeAtCompletion ||
+        !chord().contains(note)) {
         return false;
     }
-    chord_->mark(note);
-    state.latchedChordComplete = chord_->markedCount() == 0;
+    chord().mark(note);
+    state.latchedChordComplete = chord().markedCount() == 0;
     return true;
 }
 
-void EngineCore::startNewLatchedChord() {
-    chordOutputsAllOff();
-    chord_->clear();
-    forgetAllExpansionNotes();
-    if (anyGateNoteSounding()) releaseAll();
-    chordInput_.latchedChordComplete = false;
-    chordInput_.replayEmptied = false;
+void ChordInput::startNewLatchedChord() {
+    parts_.outputs->chordOutputsAllOff();
+    chord().clear();
+    parts_.expansion->forgetAllExpansionNotes();
+    if (parts_.lifetimes->anyGateNoteSounding()) parts_.lifetimes->releaseAll();
+    state_.latchedChordComplete = false;
+    state_.replayEmptied = false;
 }
 
-void EngineCore::collectInWindow(uint8_t note, uint8_t velocity) {
-    ChordInputState& state = chordInput_;
+void ChordInput::collectInWindow(uint8_t note, uint8_t velocity) {
+    ChordInputState& state = state_;
     if (!state.debounceOpen && !state.latchOn) keepHeldChordInWindow();
     state.pendingMarks[note] = true;
-    state.debounceStart = now_;
+    state.debounceStart = now();
     state.pendingVelocity[note] = velocity > 1 ? velocity : 1;
     state.pendingNoteOff[note] = false;
     state.debounceOpen = true;
@@ -110,33 +111,33 @@ void EngineCore::collectInWindow(uint8_t note, uint8_t velocity) {
 
 // Without the latch the window collects a change of the held chord: the notes of the keys
 // still down stay in it unless their keys go up before the window closes.
-void EngineCore::keepHeldChordInWindow() {
-    ChordInputState& state = chordInput_;
+void ChordInput::keepHeldChordInWindow() {
+    ChordInputState& state = state_;
     for (int n = 0; n < kNotes; ++n) {
-        state.pendingMarks[n] = chord_->marks[n] && !state.releasePending[n];
+        state.pendingMarks[n] = chord().marks[n] && !state.releasePending[n];
     }
 }
 
-void EngineCore::changeChordDirectly(uint8_t note, uint8_t velocity) {
-    const bool added = chord_->add(note);
-    chordInput_.inputVelocity[note] = velocity;
-    if (config_->chordExpandEnabled && chordTypes_.currentType != kChordTypeOff) {
-        expandNote(note, velocity);
+void ChordInput::changeChordDirectly(uint8_t note, uint8_t velocity) {
+    const bool added = chord().add(note);
+    state_.inputVelocity[note] = velocity;
+    if (config().chordExpandEnabled && parts_.expansion->chordType() != kChordTypeOff) {
+        parts_.expansion->expandNote(note, velocity);
     } else if (!added) {
-        updateRootDetection();
-        chordOutputOn(note, velocity);
+        parts_.root->update();
+        parts_.outputs->chordOutputOn(note, velocity);
         return;
     }
-    if (anyGateNoteSounding()) releaseAll();
-    bassFollowChord();
-    updateRootDetection();
-    chordOutputOn(note, velocity);
+    if (parts_.lifetimes->anyGateNoteSounding()) parts_.lifetimes->releaseAll();
+    parts_.bassVoices->followChord();
+    parts_.root->update();
+    parts_.outputs->chordOutputOn(note, velocity);
 }
 
-void EngineCore::chordNoteUp(uint8_t note, uint32_t source) {
+void ChordInput::chordNoteUp(uint8_t note, uint32_t source) {
     uint8_t n;
     if (!chordInputNote(note, n)) return;
-    ChordInputState& state = chordInput_;
+    ChordInputState& state = state_;
     if (state.held[n] != 0) {
         // Another source still holds the pitch, so it stays in the chord.
         if ((state.held[n] & ~source) != 0) {
@@ -147,30 +148,30 @@ void EngineCore::chordNoteUp(uint8_t note, uint32_t source) {
         if (state.heldCount > 0) --state.heldCount;
     }
     if (state.heldCount == 0) {
-        if (!state.latchOn) bassReleasePedal();
+        if (!state.latchOn) parts_.bassVoices->releasePedal();
         if (state.transposedWhileHeld) {
             // The transposed chord's notes, outputs and root note have no keys left to end
             // them, and a chord being collected in the debounce window would bring them back.
-            chordOutputsAllOff();
-            if (anyNoteSounding()) releaseAll();
-            chord_->clear();
-            forgetAllExpansionNotes();
+            parts_.outputs->chordOutputsAllOff();
+            if (parts_.lifetimes->anyNoteSounding()) parts_.lifetimes->releaseAll();
+            chord().clear();
+            parts_.expansion->forgetAllExpansionNotes();
             discardDebounceWindow();
-            updateRootDetection();
+            parts_.root->update();
             state.transposedWhileHeld = false;
             return;
         }
     }
-    if (recordsChordInput()) looper_->recordChordOff(n);
-    if (config_->chordDebounceMs != 0 && state.debounceOpen) {
+    if (parts_.looper->recordsChordInput()) parts_.looper->recordChordOff(n);
+    if (config().chordDebounceMs != 0 && state.debounceOpen) {
         releaseInWindow(n);
         return;
     }
     releaseChordKey(n);
 }
 
-void EngineCore::discardDebounceWindow() {
-    ChordInputState& state = chordInput_;
+void ChordInput::discardDebounceWindow() {
+    ChordInputState& state = state_;
     state.debounceOpen = false;
     std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
     std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));
@@ -179,44 +180,44 @@ void EngineCore::discardDebounceWindow() {
 
 // A panic ends what sounds, not what the hands hold: the chord a debounce window was
 // collecting becomes the chord at once, without the chord outputs it would have started.
-void EngineCore::keepChordThroughPanic() {
-    ChordInputState& state = chordInput_;
+void ChordInput::keepChordThroughPanic() {
+    ChordInputState& state = state_;
     // Keys already up leave now, and a chord the looper's replay changed is rebuilt now, while
     // the panic still silences what that changes: later, either would start a root note that
     // no new input asked for.
     serviceRebuildRequest();
     makePendingReleasesDue();
-    endDueReleases(now_);
+    endDueReleases(now());
     if (!state.debounceOpen) return;
     state.debounceOpen = false;
     std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));
     std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
-    chord_->replace(state.pendingMarks);
+    chord().replace(state.pendingMarks);
     std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
     if (!state.latchOn) return;
-    forgetAllExpansionNotes();
+    parts_.expansion->forgetAllExpansionNotes();
     state.latchedChordComplete = state.heldCount == 0;
-    if (state.latchedChordComplete) state.typeAtCompletion = chordTypes_.currentType;
+    if (state.latchedChordComplete) state.typeAtCompletion = parts_.expansion->chordType();
 }
 
-void EngineCore::releaseInWindow(uint8_t note) {
-    ChordInputState& state = chordInput_;
+void ChordInput::releaseInWindow(uint8_t note) {
+    ChordInputState& state = state_;
     if (state.latchOn) {
-        chord_->unmark(note);
+        chord().unmark(note);
     } else {
         state.pendingMarks[note] = false;
-        if (config_->chordExpandEnabled) releaseExpansionsInWindow(note);
+        if (config().chordExpandEnabled) releaseExpansionsInWindow(note);
     }
-    state.debounceStart = now_;
+    state.debounceStart = now();
     state.pendingNoteOff[note] = true;
     state.pendingVelocity[note] = 0;
 }
 
 // The held chord the window keeps includes the expansion notes of its keys; a key that goes
 // up inside the window takes them out with it, or they would outlive every key.
-void EngineCore::releaseExpansionsInWindow(uint8_t note) {
-    ChordInputState& state = chordInput_;
-    for (uint8_t& added : state.expansionNotes[note]) {
+void ChordInput::releaseExpansionsInWindow(uint8_t note) {
+    ChordInputState& state = state_;
+    for (uint8_t& added : parts_.expansion->notesAddedBy(note)) {
         if (added == kNoNote) continue;
         const uint8_t expansion = added;
         added = kNoNote;
@@ -229,65 +230,64 @@ void EngineCore::releaseExpansionsInWindow(uint8_t note) {
 
 // A note that leaves the chord while an unlatched window is open leaves the chord the window
 // will install too; the window copied it when it opened.
-void EngineCore::leaveWindow(uint8_t note) {
-    if (chordInput_.debounceOpen && !chordInput_.latchOn) chordInput_.pendingMarks[note] = false;
+void ChordInput::leaveWindow(uint8_t note) {
+    if (state_.debounceOpen && !state_.latchOn) state_.pendingMarks[note] = false;
 }
 
-void EngineCore::releaseChordKey(uint8_t note) {
-    ChordInputState& state = chordInput_;
+void ChordInput::releaseChordKey(uint8_t note) {
+    ChordInputState& state = state_;
     if (state.latchOn) {
-        if (config_->chordExpandEnabled) {
-            for (uint8_t added : state.expansionNotes[note]) {
-                if (added != kNoNote) chord_->unmark(added);
+        if (config().chordExpandEnabled) {
+            for (uint8_t added : parts_.expansion->notesAddedBy(note)) {
+                if (added != kNoNote) chord().unmark(added);
             }
         }
         scheduleKeyRelease(note);
         if (state.heldCount == 0) {
             state.latchedChordComplete = true;
-            state.typeAtCompletion = chordTypes_.currentType;
+            state.typeAtCompletion = parts_.expansion->chordType();
         }
         return;
     }
-    if (config_->chordExpandEnabled) releaseExpansionNotes(note);
+    if (config().chordExpandEnabled) releaseExpansionNotes(note);
     scheduleKeyRelease(note);
 }
 
-void EngineCore::releaseExpansionNotes(uint8_t note) {
-    for (uint8_t& added : chordInput_.expansionNotes[note]) {
+void ChordInput::releaseExpansionNotes(uint8_t note) {
+    for (uint8_t& added : parts_.expansion->notesAddedBy(note)) {
         if (added == kNoNote) continue;
         const uint8_t expansion = added;
         added = kNoNote;
         if (chordNoteStillNeeded(expansion, note)) continue;
-        chord_->remove(expansion);
+        chord().remove(expansion);
         leaveWindow(expansion);
-        chordOutputOff(expansion);
+        parts_.outputs->chordOutputOff(expansion);
     }
 }
 
-void EngineCore::makePendingReleasesDue() {
-    ChordInputState& state = chordInput_;
+void ChordInput::makePendingReleasesDue() {
+    ChordInputState& state = state_;
     for (int n = 0; n < kNotes; ++n) {
-        if (state.releasePending[n]) state.keyUpTime[n] = now_ - kChordKeyReleaseDelayMs;
+        if (state.releasePending[n]) state.keyUpTime[n] = now() - kChordKeyReleaseDelayMs;
     }
 }
 
-void EngineCore::scheduleKeyRelease(uint8_t note) {
-    chordInput_.releasePending[note] = true;
-    chordInput_.keyUpTime[note] = now_;
+void ChordInput::scheduleKeyRelease(uint8_t note) {
+    state_.releasePending[note] = true;
+    state_.keyUpTime[note] = now();
 }
 
-// Runs before the tick sends the note-on queue, so a hit that waited for the chord to settle
-// goes out in the same tick in which it stops waiting.
-void EngineCore::serviceReleaseDelay(uint32_t now) {
+// The tick plays the hits that waited for the chord to settle right after this, before it
+// sends the note-on queue, so that a hit goes out in the same tick in which it stops waiting.
+void ChordInput::serviceReleaseDelay(uint32_t now) {
     endDueReleases(now);
-    chordInput_.keyArrivedBeforeTick = false;
-    playHitsIfChordSettled();
+    state_.keyArrivedBeforeTick = false;
 }
 
 // Keys that went up together leave the chord together and the root is named once for what
 // remains, so that a released C major never announces E and G as passing roots.
-void EngineCore::endDueReleases(uint32_t now) {
-    ChordInputState& state = chordInput_;
+void ChordInput::endDueReleases(uint32_t now) {
+    ChordInputState& state = state_;
     bool removed[kNotes] = {};
     bool anyRemoved = false;
     for (int n = 0; n < kNotes; ++n) {
@@ -297,33 +297,33 @@ void EngineCore::endDueReleases(uint32_t now) {
         state.releasePending[n] = false;
         const uint8_t note = static_cast<uint8_t>(n);
         if (state.latchOn) {
-            chord_->unmark(note);
+            chord().unmark(note);
             continue;
         }
         // A re-voicing while the key's release was pending expanded the note again; the key
         // is up, so those expansions go even when another key's expansion keeps the note.
-        if (config_->chordExpandEnabled) releaseExpansionNotes(note);
+        if (config().chordExpandEnabled) releaseExpansionNotes(note);
         if (chordNoteStillNeeded(note, note)) continue;
-        const bool inChord = chord_->contains(note);
-        chord_->remove(note);
+        const bool inChord = chord().contains(note);
+        chord().remove(note);
         leaveWindow(note);
-        if (inChord && anyGateNoteSounding()) releaseAll();
+        if (inChord && parts_.lifetimes->anyGateNoteSounding()) parts_.lifetimes->releaseAll();
         removed[n] = true;
         anyRemoved = true;
     }
     if (!anyRemoved) return;
-    updateRootDetection();
+    parts_.root->update();
     for (int n = 0; n < kNotes; ++n) {
-        if (removed[n]) chordOutputOff(static_cast<uint8_t>(n));
+        if (removed[n]) parts_.outputs->chordOutputOff(static_cast<uint8_t>(n));
     }
     // A bass note held until the chord is let go may have started after the last key went
     // up, while its release was still pending; the chord's end is its only release.
-    if (chord_->empty() && state.heldCount == 0) bassReleasePedal();
+    if (chord().empty() && state.heldCount == 0) parts_.bassVoices->releasePedal();
 }
 
-void EngineCore::serviceDebounceWindow(uint32_t now) {
-    ChordInputState& state = chordInput_;
-    const uint32_t window = config_->chordDebounceMs;
+void ChordInput::serviceDebounceWindow(uint32_t now) {
+    ChordInputState& state = state_;
+    const uint32_t window = config().chordDebounceMs;
     if (!state.debounceOpen || window == 0 || !passed(now, state.debounceStart, window)) return;
     state.debounceOpen = false;
     if (state.latchOn) {
@@ -334,60 +334,87 @@ void EngineCore::serviceDebounceWindow(uint32_t now) {
     sendPendingChordOutputs();
 }
 
-void EngineCore::closeLatchedWindow() {
-    ChordInputState& state = chordInput_;
-    chordOutputsAllOff();
-    if (anyGateNoteSounding()) releaseAll();
-    chord_->replace(state.pendingMarks);
+void ChordInput::closeLatchedWindow() {
+    ChordInputState& state = state_;
+    parts_.outputs->chordOutputsAllOff();
+    if (parts_.lifetimes->anyGateNoteSounding()) parts_.lifetimes->releaseAll();
+    chord().replace(state.pendingMarks);
     std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
-    forgetAllExpansionNotes();
+    parts_.expansion->forgetAllExpansionNotes();
     if (state.heldCount == 0) {
         state.latchedChordComplete = true;
-        state.typeAtCompletion = chordTypes_.currentType;
+        state.typeAtCompletion = parts_.expansion->chordType();
     } else {
         state.latchedChordComplete = false;
         state.replayEmptied = false;
     }
-    bassFollowChord();
-    updateRootDetection();
+    parts_.bassVoices->followChord();
+    parts_.root->update();
 }
 
-void EngineCore::closeUnlatchedWindow() {
-    ChordInputState& state = chordInput_;
+void ChordInput::closeUnlatchedWindow() {
+    ChordInputState& state = state_;
     int pendingCount = 0;
     bool allInChord = true;
     for (int n = 0; n < kNotes; ++n) {
         if (!state.pendingMarks[n]) continue;
         ++pendingCount;
-        if (!chord_->contains(static_cast<uint8_t>(n))) allInChord = false;
+        if (!chord().contains(static_cast<uint8_t>(n))) allInChord = false;
     }
-    const bool changed = pendingCount != chord_->size || !allInChord;
-    chord_->replace(state.pendingMarks);
+    const bool changed = pendingCount != chord().size || !allInChord;
+    chord().replace(state.pendingMarks);
     std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
     if (!changed) return;
-    if (anyGateNoteSounding()) releaseAll();
-    bassFollowChord();
-    updateRootDetection();
+    if (parts_.lifetimes->anyGateNoteSounding()) parts_.lifetimes->releaseAll();
+    parts_.bassVoices->followChord();
+    parts_.root->update();
 }
 
-void EngineCore::sendPendingChordOutputs() {
-    ChordInputState& state = chordInput_;
+void ChordInput::sendPendingChordOutputs() {
+    ChordInputState& state = state_;
     for (int n = 0; n < kNotes; ++n) {
         const uint8_t note = static_cast<uint8_t>(n);
         // A released key whose note another key's expansion keeps in the chord sounds on.
-        if (state.pendingNoteOff[n] && !chord_->contains(note)) chordOutputOff(note);
-        if (state.pendingVelocity[n] != 0) chordOutputOn(note, state.pendingVelocity[n]);
+        if (state.pendingNoteOff[n] && !chord().contains(note))
+            parts_.outputs->chordOutputOff(note);
+        if (state.pendingVelocity[n] != 0)
+            parts_.outputs->chordOutputOn(note, state.pendingVelocity[n]);
     }
     std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));
     std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
 }
 
-void EngineCore::serviceRebuildRequest() {
-    if (!chordInput_.rebuildRequested) return;
-    chordInput_.rebuildRequested = false;
-    chord_->rebuild();
-    bassFollowChord();
-    updateRootDetection();
+void ChordInput::serviceRebuildRequest() {
+    if (!state_.rebuildRequested) return;
+    state_.rebuildRequested = false;
+    chord().rebuild();
+    parts_.bassVoices->followChord();
+    parts_.root->update();
+}
+
+// A latched chord stays what the pads play when its keys go up, so only a new key changes it.
+bool ChordInput::chordChangeUnderway() const {
+    if (state_.keyArrivedBeforeTick) return true;
+    if (state_.latchOn) return false;
+    for (bool pending : state_.releasePending) {
+        if (pending) return true;
+    }
+    return false;
+}
+
+void ChordInput::reset(bool latchAlwaysOn) {
+    state_ = ChordInputState{};
+    state_.latchOn = latchAlwaysOn;
+}
+
+bool ChordInput::needsTick() const {
+    if (state_.rebuildRequested || state_.debounceOpen || state_.latchReleaseTime != 0) {
+        return true;
+    }
+    for (bool pending : state_.releasePending) {
+        if (pending) return true;
+    }
+    return false;
 }
 
 }  // namespace padchorus

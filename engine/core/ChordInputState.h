@@ -64,24 +64,11 @@ struct ChordInputState {
     uint8_t pendingVelocity[128] = {};
     bool pendingNoteOff[128] = {};
 
-    bool passthroughSounding[128] = {};
-    uint8_t passthroughVelocity[128] = {};
-    // Chord notes whose CHORD_MIRROR copies are sounding. Latched chords can drop notes
-    // without a note-off of their own, so the copies cannot be found from the chord alone.
-    bool mirrorSounding[128] = {};
-    // Per CHORD_MIRROR controller and mirrored pitch, how many sounding chord notes share it:
-    // chord notes an octave apart mirror to one pitch, which must start once and end with
-    // the last of them.
-    uint8_t mirrorHolders[kMaxControllers][128] = {};
-
     uint8_t inputVelocity[128] = {};
-    uint8_t expansionNotes[128][4] = {};
 
     // A new chord key came since the last tick; more keys of the chord may follow in the
     // same millisecond.
     bool keyArrivedBeforeTick = false;
-    WaitingHit waitingHits[kWaitingHitSlots] = {};
-    uint8_t waitingHitCount = 0;
 };
 
 }  // namespace padchorus

@@ -11,21 +11,6 @@ namespace padchorus {
 
 namespace {
 
-void resetChordInput(ChordInputState& state, bool latchAlwaysOn) {
-    state = ChordInputState{};
-    std::memset(state.expansionNotes, kNoNote, sizeof(state.expansionNotes));
-    state.latchOn = latchAlwaysOn;
-}
-
-void resetControlChange(ControlChangeState& state) {
-    for (int i = 0; i < kMaxControllers; ++i) {
-        state.ccStrumLastNote[i] = kNoNote;
-        state.ccStrumLastDevice[i] = kDefaultDeviceName;
-        state.strumVolume[i] = 100;
-        std::memset(state.routerToggle[i], 0, sizeof(state.routerToggle[i]));
-    }
-}
-
 bool appearsEarlier(const char* const* devices, int index) {
     for (int i = 0; i < index; ++i) {
         if (std::strcmp(devices[i], devices[index]) == 0) return true;
@@ -36,16 +21,16 @@ bool appearsEarlier(const char* const* devices, int index) {
 }  // namespace
 
 void EngineCore::attach(const Config& config, ChordSet& chord, MidiInterface& output) {
-    config_ = &config;
-    chord_ = &chord;
-    output_ = &output;
-    now_ = output.millis();
-    clearNoteTables();
-    looperReplay_ = false;
-    std::memset(zones_, 0, sizeof(zones_));
+    context_.config = &config;
+    context_.chord = &chord;
+    context_.output = &output;
+    readClock();
+    lifetimes_.clear();
+    looper_.setReplaying(false);
+    controlChanges_.forgetZones();
     std::memset(zoneAtNoteOn_, 0, sizeof(zoneAtNoteOn_));
     for (ZoneNoteSlot& slot : zoneMemory_) slot.inUse = 0;
-    for (PadTestRelease& release : padTestReleases_) release.pending = 0;
+    pads_.forgetPadTestReleases();
     forgetChordInput();
     rebuildAfterChange();
 }
@@ -54,180 +39,121 @@ void EngineCore::attach(const Config& config, ChordSet& chord, MidiInterface& ou
 // out; release requests stay so that those notes end when their pads are up. The zones the
 // zone controllers selected are where the player's pedals still are.
 void EngineCore::reconfigure(bool keepChord) {
-    if (!config_) return;
-    now_ = output_->millis();
+    if (!config()) return;
+    readClock();
     // A change of settings ends the wait of hits held for a chord change: they play now.
-    playWaitingHitsNow();
+    chordChangeHits_.playWaitingHitsNow();
     if (!keepChord) forgetChordInput();
     rebuildAfterChange();
 }
 
 void EngineCore::forgetChordInput() {
-    resetChordInput(chordInput_, config_->chordLatchMode == 1);
-    chordTypes_ = ChordTypeState{};
+    chordInput_.reset(config()->chordLatchMode == 1);
+    chordChangeHits_.dropWaitingHits();
+    chordOutputs_.forget();
+    expansion_.reset();
 }
 
 void EngineCore::rebuildAfterChange() {
-    releaseAllRequested_ = false;
-    resetControlChange(controlChange_);
-    rootDetectNote_ = kNoNote;
-    for (BassVoice*& voice : bassVoices_) voice = nullptr;
+    lifetimes_.forgetReleaseAll();
+    controlChanges_.reset();
+    root_.forget();
+    bassVoices_.clear();
 }
 
 void EngineCore::attachLooper(Looper& looper) {
-    looper_ = &looper;
+    looper_.attach(looper);
     looper.setCore(this);
 }
 
 void EngineCore::setBassVoice(int controllerIndex, BassVoice* voice) {
     if (controllerIndex < 0 || controllerIndex >= kMaxControllers) return;
-    bassVoices_[controllerIndex] = voice;
+    bassVoices_.set(controllerIndex, voice);
     if (voice) voice->setCore(this);
 }
 
-uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
-    if (channel < 1 || channel > kChannels) return 0;
-    return zones_[channel];
+void EngineCore::tick() {
+    if (!config()) return;
+    readClock();
+    const uint32_t now = context_.now;
+    chordInput_.serviceRebuildRequest();
+    chordInput_.serviceLatchRelease(now);
+    chordInput_.serviceReleaseDelay(now);
+    chordChangeHits_.playHitsIfChordSettled();
+    chordInput_.serviceDebounceWindow(now);
+    lifetimes_.serviceReleaseAll();
+    pads_.servicePadTestReleases(now);
+    lifetimes_.serviceReleaseRequests();
+    lifetimes_.flushQueue();
+    lifetimes_.expireNotes(now);
+    lifetimes_.fireStrumSteps(now);
+    looper_.tick();
+}
+
+bool EngineCore::needsTick() const {
+    if (!config()) return false;
+    return lifetimes_.needsTick() || pads_.needsTick() || chordInput_.needsTick() ||
+           chordChangeHits_.needsTick();
+}
+
+void EngineCore::handleControlChange(uint8_t channel, uint8_t number, uint8_t value,
+                                     const char* sourceDevice) {
+    if (!config()) return;
+    readClock();
+    controlChanges_.handleControlChange(channel, number, value, sourceDevice);
+}
+
+void EngineCore::triggerPad(int controllerIndex, int padIndex, uint8_t velocity) {
+    if (context_.config) pads_.triggerPad(controllerIndex, padIndex, velocity);
 }
 
 // Every note the engine sounds ends with its own note-off before the All Notes Off burst:
 // not every synthesiser obeys the burst. A panic stops a playing loop but never starts one.
 void EngineCore::panic() {
-    if (!config_) return;
+    if (!config()) return;
     // Nothing may start after a panic that no later input causes, so waiting hits are dropped.
-    chordInput_.waitingHitCount = 0;
+    chordChangeHits_.dropWaitingHits();
     endSoundingNotes();
-    clearNoteTables();
-    for (PadTestRelease& release : padTestReleases_) release.pending = 0;
+    lifetimes_.clear();
+    pads_.forgetPadTestReleases();
     silenceDevice(nullptr);
     silenceNamedOutputs();
-    if (looper_) looper_->stopPlayback();
+    looper_.stopPlayback();
 }
 
 void EngineCore::endSoundingNotes() {
-    if (!config_) return;
-    now_ = output_->millis();
-    keepChordThroughPanic();
-    endActiveNotes();
+    if (!config()) return;
+    readClock();
+    chordInput_.keepChordThroughPanic();
+    lifetimes_.endActiveNotes();
     if (soundingNotes_) soundingNotes_->endAllSounding();
-    stopAllBassVoices();
-    rootDetectNote_ = kNoNote;
-    std::memset(chordInput_.passthroughSounding, 0, sizeof(chordInput_.passthroughSounding));
-    std::memset(chordInput_.passthroughVelocity, 0, sizeof(chordInput_.passthroughVelocity));
-    std::memset(chordInput_.mirrorSounding, 0, sizeof(chordInput_.mirrorSounding));
-    std::memset(chordInput_.mirrorHolders, 0, sizeof(chordInput_.mirrorHolders));
-}
-
-// Without a guard to end them (a core bound straight to an output), the table's own notes
-// still end one by one; with one, these note-offs are the guard's and it sends each once.
-void EngineCore::endActiveNotes() {
-    for (ActiveNote& note : active_) {
-        if (!note.active) continue;
-        output_->noteOff(note.note, 0, note.channel, note.outputDevice);
-        if (!looperReplay_) recordNoteOff(note.note, note.channel);
-        note.active = 0;
-    }
-    tablePitches_ = SourceSet{};
-    releaseAllRequested_ = false;
+    bassVoices_.stopAll();
+    root_.forget();
+    chordOutputs_.forget();
 }
 
 void EngineCore::silenceDevice(const char* device) {
     for (uint8_t channel = 1; channel <= kChannels; ++channel) {
-        output_->controlChange(123, 0, channel, device);
-        output_->controlChange(64, 0, channel, device);
+        context_.output->controlChange(123, 0, channel, device);
+        context_.output->controlChange(64, 0, channel, device);
     }
 }
 
 // The tables are forgotten without note-offs, so every other port the configuration plays on
 // needs its own All Notes Off; otherwise a panic would leave those notes sounding.
 void EngineCore::silenceNamedOutputs() {
-    const char* devices[2 * kMaxControllers + 2] = {config_->chordPTDevice,
-                                                    config_->rootDetectDevice};
+    const Config& config = *context_.config;
+    const char* devices[2 * kMaxControllers + 2] = {config.chordPTDevice, config.rootDetectDevice};
     int count = 2;
-    const int controllers = config_->controllerCount < 0 ? 0 : config_->controllerCount;
+    const int controllers = config.controllerCount < 0 ? 0 : config.controllerCount;
     for (int i = 0; i < controllers && i < kMaxControllers; ++i) {
-        devices[count++] = config_->controllers[i].outputDevice;
-        devices[count++] = config_->controllers[i].passthroughDevice;
+        devices[count++] = config.controllers[i].outputDevice;
+        devices[count++] = config.controllers[i].passthroughDevice;
     }
     for (int i = 0; i < count; ++i) {
         if (namesDefaultPort(devices[i]) || appearsEarlier(devices, i)) continue;
         silenceDevice(devices[i]);
     }
-}
-
-void EngineCore::triggerPad(int controllerIndex, int padIndex, uint8_t velocity) {
-    if (!config_) return;
-    if (controllerIndex < 0 || controllerIndex >= config_->controllerCount ||
-        controllerIndex >= kMaxControllers) {
-        return;
-    }
-    const ControllerConfig& controller = config_->controllers[controllerIndex];
-    if (padIndex < 0 || padIndex >= controller.padCount || padIndex >= kMaxPads) return;
-    now_ = output_->millis();
-    const PadConfig& pad = controller.pads[padIndex];
-    const uint8_t sourceChannel = controller.inputChannel != 0 ? controller.inputChannel : 1;
-    reportPadHit(controller, padIndex);
-    dispatchPadAction(pad, controller, pad.note, sourceChannel, velocity);
-    if (controller.durationMode == DurationMode::PASSTHROUGH) {
-        schedulePadTestRelease(controllerIndex, padIndex, sourceChannel);
-    }
-}
-
-void EngineCore::schedulePadTestRelease(int controllerIndex, int padIndex, uint8_t sourceChannel) {
-    PadTestRelease* slot = &padTestReleases_[0];
-    for (PadTestRelease& release : padTestReleases_) {
-        if (!release.pending) {
-            slot = &release;
-            break;
-        }
-    }
-    slot->dueTime = now_ + kTriggeredPadLifeMs;
-    slot->controllerIndex = static_cast<uint8_t>(controllerIndex);
-    slot->padIndex = static_cast<uint8_t>(padIndex);
-    slot->sourceChannel = sourceChannel;
-    slot->pending = 1;
-}
-
-void EngineCore::servicePadTestReleases(uint32_t now) {
-    for (PadTestRelease& release : padTestReleases_) {
-        if (!release.pending || static_cast<int32_t>(now - release.dueTime) < 0) continue;
-        release.pending = 0;
-        if (release.controllerIndex >= config_->controllerCount) continue;
-        const ControllerConfig& controller = config_->controllers[release.controllerIndex];
-        if (release.padIndex >= controller.padCount) continue;
-        const uint8_t note = controller.pads[release.padIndex].note;
-        padNoteOff(controller, release.controllerIndex, release.sourceChannel, note, note);
-    }
-}
-
-void EngineCore::bassFollowChord() {
-    for (BassVoice* voice : bassVoices_) {
-        if (voice) voice->bassFollowChord();
-    }
-}
-
-void EngineCore::bassReleasePedal() {
-    for (BassVoice* voice : bassVoices_) {
-        if (voice) voice->bassReleasePedal();
-    }
-}
-
-void EngineCore::stopAllBassVoices() {
-    for (BassVoice* voice : bassVoices_) {
-        if (voice) voice->bassStop();
-    }
-}
-
-void EngineCore::recordNoteOn(uint8_t note, uint8_t velocity, uint8_t channel) {
-    if (looper_) looper_->recordNoteOn(note, velocity, channel);
-}
-
-void EngineCore::recordNoteOff(uint8_t note, uint8_t channel) {
-    if (looper_) looper_->recordNoteOff(note, channel);
-}
-
-bool EngineCore::looperTransposeMode() const {
-    return looper_ && looper_->transposeMode();
 }
 
 }  // namespace padchorus

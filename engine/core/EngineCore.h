@@ -2,14 +2,22 @@
 
 #include <cstdint>
 
-#include "ChordInputState.h"
+#include "BassVoices.h"
+#include "ChordChangeHits.h"
+#include "ChordExpansion.h"
+#include "ChordInput.h"
+#include "ChordOutputs.h"
 #include "ChordSet.h"
-#include "ChordTypeState.h"
-#include "ControlChangeState.h"
+#include "ControlChanges.h"
+#include "CorePart.h"
 #include "CoreTypes.h"
+#include "LooperLink.h"
 #include "MidiInterface.h"
+#include "NoteLifetimes.h"
 #include "PadActivityObserver.h"
 #include "PadRandom.h"
+#include "Pads.h"
+#include "RootDetection.h"
 #include "config/Config.h"
 
 namespace padchorus {
@@ -22,9 +30,19 @@ class NoteStreamGuard;
 //
 // Every entry point is called by the host with its engine lock held, from the MIDI input
 // thread, the timer thread or the message thread. The core takes no locks, starts no
-// threads, never blocks and never allocates: all state lives in fixed tables below.
+// threads, never blocks and never allocates: all state lives in fixed tables.
+//
+// The core routes each message (note dispatch is its own concern) and leaves the rest to its
+// parts, each owning its state: chord input, chord-change hits, chord outputs, chord types,
+// pads, note lifetimes, bass voices, control changes, root detection and the looper link.
+// The entry points set the clock reading the parts share.
 class EngineCore {
 public:
+    EngineCore() = default;
+    // A copy has parts of its own, linked to each other rather than to the original's.
+    EngineCore(const EngineCore& other) : EngineCore() { *this = other; }
+    EngineCore& operator=(const EngineCore& other) = default;
+
     // Binds the configuration, the shared chord and the output, and resets all transient
     // state. Called on every configuration apply; the host clears the chord before.
     void attach(const Config& config, ChordSet& chord, MidiInterface& output);
@@ -59,38 +77,56 @@ public:
 
     // Seeds the random pad actions; kept across attach(), so a configuration change does not
     // repeat the draws.
-    void seedRandom(uint32_t seed) { padRandom_.seed(seed); }
-    PadRandom& padRandom() { return padRandom_; }
+    void seedRandom(uint32_t seed) { pads_.seedRandom(seed); }
+    PadRandom& padRandom() { return pads_.padRandom(); }
 
     // Told of every pad hit; nullptr tells nobody. Kept across attach().
-    void setPadActivityObserver(PadActivityObserver* observer) { padObserver_ = observer; }
+    void setPadActivityObserver(PadActivityObserver* observer) {
+        pads_.setPadActivityObserver(observer);
+    }
 
     // Notes dropped since construction because the note queue was full (a flood of hits
     // within one millisecond); never reset, so a reader sees what was lost since it last looked.
-    uint32_t droppedNotes() const { return droppedNotes_; }
+    uint32_t droppedNotes() const { return lifetimes_.droppedNotes(); }
 
     // The zone (0..3) the zone controller selected for an input channel; 0 outside 1..16.
-    uint8_t zoneForChannel(uint8_t channel) const;
+    uint8_t zoneForChannel(uint8_t channel) const {
+        return controlChanges_.zoneForChannel(channel);
+    }
 
-    // ---- used by the other parts of the engine (pads, chord input, bass, looper) ----
+    // ---- the parts' operations, for the looper, the bass voices, benchmarks and tests ----
     void enqueueNote(uint8_t note, uint8_t velocity, uint8_t outputChannel, uint8_t sourceNote,
-                     uint8_t sourceChannel, DurationMode durationMode, const char* outputDevice);
+                     uint8_t sourceChannel, DurationMode durationMode, const char* outputDevice) {
+        lifetimes_.enqueueNote(note, velocity, outputChannel, sourceNote, sourceChannel,
+                               durationMode, outputDevice);
+    }
     void dispatchPadAction(const PadConfig& pad, const ControllerConfig& controller,
-                           uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity);
-    void requestRelease(uint8_t sourceNote, uint8_t sourceChannel);
-    void releaseAll();
+                           uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity) {
+        if (context_.config) pads_.playPad(pad, controller, sourceNote, sourceChannel, velocity);
+    }
+    void requestRelease(uint8_t sourceNote, uint8_t sourceChannel) {
+        lifetimes_.requestRelease(sourceNote, sourceChannel);
+    }
+    void releaseAll() { lifetimes_.releaseAll(); }
     void registerActiveNote(uint8_t note, uint8_t channel, uint8_t sourceNote,
                             uint8_t sourceChannel, DurationMode durationMode,
-                            const char* outputDevice);
+                            const char* outputDevice) {
+        lifetimes_.registerActiveNote(note, channel, sourceNote, sourceChannel, durationMode,
+                                      outputDevice);
+    }
     void registerTimedNote(uint8_t note, uint8_t channel, uint32_t durationMs,
-                           const char* outputDevice);
+                           const char* outputDevice) {
+        lifetimes_.registerTimedNote(note, channel, durationMs, outputDevice);
+    }
     // Keeps the output a well-formed note stream: before a note-on, a note of the same pitch
     // that the active-note table or a bass voice still holds on the same port and channel is
     // stopped, and its own end later sends nothing. Returns the lowest active-note slot it
     // freed, or kActiveNoteSlots.
-    int endSoundingPitch(uint8_t note, uint8_t channel, const char* outputDevice);
-    bool anyNoteSounding() const;
-    bool anyGateNoteSounding() const;
+    int endSoundingPitch(uint8_t note, uint8_t channel, const char* outputDevice) {
+        return lifetimes_.endSoundingPitch(note, channel, outputDevice);
+    }
+    bool anyNoteSounding() const { return lifetimes_.anyNoteSounding(); }
+    bool anyGateNoteSounding() const { return lifetimes_.anyGateNoteSounding(); }
     // Whether a later tick has anything to do: a note to send or end, a strum step, a chord
     // key release, a debounce window or a latch release. With none, the host may let the
     // timer sleep until the next message.
@@ -98,42 +134,58 @@ public:
 
     // Chord input, reached through the routing and the looper.
     // `source` is the holder's bit (chordDeviceSource, splitKeyboardSource).
-    void chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source);
-    void chordNoteUp(uint8_t note, uint32_t source);
+    void chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source) {
+        chordInput_.chordNoteDown(note, velocity, source);
+    }
+    void chordNoteUp(uint8_t note, uint32_t source) { chordInput_.chordNoteUp(note, source); }
     // A pad hit from the routing: it waits while the keys of the old chord are going up.
     void playPadHit(const PadConfig& pad, const ControllerConfig& controller, uint8_t sourceNote,
-                    uint8_t sourceChannel, uint8_t velocity);
-    void transposeKeyDown(uint8_t note);
-    void transposeKeyUp(uint8_t note);
-    void latchController(uint8_t value);
-    void replayChordOn(uint8_t note, uint8_t velocity);
-    void replayChordOff(uint8_t note);
-    void chordOutputOn(uint8_t note, uint8_t velocity);
-    void chordOutputOff(uint8_t note);
-    void chordOutputsAllOff();
-    void sustainPassthrough(uint8_t channel, uint8_t number, uint8_t value);
+                    uint8_t sourceChannel, uint8_t velocity) {
+        chordChangeHits_.playPadHit(pad, controller, sourceNote, sourceChannel, velocity);
+    }
+    void transposeKeyDown(uint8_t note) { chordInput_.transposeKeyDown(note); }
+    void transposeKeyUp(uint8_t note) { chordInput_.transposeKeyUp(note); }
+    void latchController(uint8_t value) {
+        if (context_.config) chordInput_.latchController(value);
+    }
+    void replayChordOn(uint8_t note, uint8_t velocity) {
+        if (context_.config) chordInput_.replayChordOn(note, velocity);
+    }
+    void replayChordOff(uint8_t note) {
+        if (context_.config) chordInput_.replayChordOff(note);
+    }
+    void chordOutputOn(uint8_t note, uint8_t velocity) {
+        chordOutputs_.chordOutputOn(note, velocity);
+    }
+    void chordOutputOff(uint8_t note) { chordOutputs_.chordOutputOff(note); }
+    void chordOutputsAllOff() { chordOutputs_.chordOutputsAllOff(); }
+    void sustainPassthrough(uint8_t channel, uint8_t number, uint8_t value) {
+        chordOutputs_.sustainPassthrough(channel, number, value);
+    }
 
     // Set by the looper while it replays recorded chord events through the core, so that
     // what the replay causes is not recorded a second time.
-    void setLooperReplay(bool replaying) { looperReplay_ = replaying; }
-    bool looperReplay() const { return looperReplay_; }
+    void setLooperReplay(bool replaying) { looper_.setReplaying(replaying); }
+    bool looperReplay() const { return looper_.replaying(); }
 
     // Root detection and chord types.
-    void updateRootDetection();
+    void updateRootDetection() { root_.update(); }
     // The chord type (0 = Off .. 16) that expansion applies now.
-    uint8_t chordType() const { return chordTypes_.currentType; }
-    void selectChordType(uint8_t type);
-    void chordTypePad(uint8_t note, const ControllerConfig& controller);
-    void expandNote(uint8_t note, uint8_t velocity);
-    void revoiceChord();
+    uint8_t chordType() const { return expansion_.chordType(); }
+    void selectChordType(uint8_t type) { expansion_.selectChordType(type); }
+    void chordTypePad(uint8_t note, const ControllerConfig& controller) {
+        expansion_.chordTypePad(note, controller);
+    }
+    void expandNote(uint8_t note, uint8_t velocity) { expansion_.expandNote(note, velocity); }
+    void revoiceChord() { chordInput_.revoiceChord(); }
 
-    const Config* config() const { return config_; }
-    const ChordSet* chord() const { return chord_; }
+    const Config* config() const { return context_.config; }
+    const ChordSet* chord() const { return context_.chord; }
 
 private:
     // ---- routing (note dispatch) ----
-    bool controllerListens(const ControllerConfig& controller, uint8_t channel,
-                           const char* sourceDevice) const;
+    bool chordInputAccepts(uint8_t channel, const char* sourceDevice) const;
+    bool transposeInputAccepts(uint8_t channel, const char* sourceDevice) const;
     uint8_t keyNote(const ControllerConfig& controller, uint8_t note) const;
     uint8_t releasedKeyNote(const ControllerConfig& controller, uint8_t channel,
                             uint8_t note) const;
@@ -147,169 +199,45 @@ private:
                         uint8_t velocity);
     void drumNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
                     uint8_t velocity);
-    void padNoteOff(const ControllerConfig& controller, int index, uint8_t channel, uint8_t padKey,
-                    uint8_t releaseNote);
     bool isSplitChordNote(const ControllerConfig& controller, uint8_t note) const;
-    const PadConfig* findPad(const ControllerConfig& controller, uint8_t key) const;
-    void reportPadHit(const ControllerConfig& controller, int padIndex);
     void passthroughNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t key,
                            uint8_t velocity);
     void passthroughNoteOff(const ControllerConfig& controller, uint8_t key);
     void routeChordTypePads(uint8_t channel, uint8_t note, const char* sourceDevice);
     void routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t velocity,
                                   const char* sourceDevice);
-    bool chordInputAccepts(uint8_t channel, const char* sourceDevice) const;
-    bool transposeInputAccepts(uint8_t channel, const char* sourceDevice) const;
-    bool looperTransposeMode() const;
 
-    // ---- note lifetimes and the tick ----
+    // ---- configuration changes and the panic ----
+    void readClock() { context_.now = context_.output->millis(); }
     void forgetChordInput();
     void rebuildAfterChange();
-    void endActiveNotes();
     void silenceDevice(const char* device);
     void silenceNamedOutputs();
-    void schedulePadTestRelease(int controllerIndex, int padIndex, uint8_t sourceChannel);
-    void servicePadTestReleases(uint32_t now);
-    void serviceReleaseAll();
-    void serviceReleaseRequests();
-    void flushQueue();
-    void expireNotes(uint32_t now);
-    void fireStrumSteps(uint32_t now);
-    void endUnfinishedStrums();
-    int endTableNote(uint8_t note, uint8_t channel, const char* outputDevice);
-    int slotForNewNote(uint8_t note, uint8_t channel, const char* outputDevice, int& firstFree);
-    void markSourcesStillStarting(SourceSet& busy) const;
-    int stealActiveSlot(int& firstFree);
-    int stealActiveSlot() {
-        int firstFree = 0;
-        return stealActiveSlot(firstFree);
-    }
-    void fillActiveNote(int slot, uint8_t note, uint8_t channel, uint8_t sourceNote,
-                        uint8_t sourceChannel, DurationMode durationMode, const char* outputDevice);
-    void clearNoteTables();
-    void recordNoteOn(uint8_t note, uint8_t velocity, uint8_t channel);
-    void recordNoteOff(uint8_t note, uint8_t channel);
 
-    // ---- pad actions ----
-    void strum(const ControllerConfig& controller, uint8_t sourceNote, uint8_t sourceChannel,
-               uint8_t velocity, int direction, uint8_t octaveProbability);
-    void handToBassVoice(const PadConfig& pad, const ControllerConfig& controller,
-                         uint8_t velocity);
-
-    // ---- chord input: steps the tick runs, in this order ----
-    void serviceRebuildRequest();
-    void serviceLatchRelease(uint32_t now);
-    void serviceReleaseDelay(uint32_t now);
-    void serviceDebounceWindow(uint32_t now);
-    // ---- chord input: helpers ----
-    bool chordInputNote(uint8_t note, uint8_t& shifted) const;
-    void holdChordKey(uint8_t note, uint32_t source);
-    void pressNewChordKey(uint8_t note, uint8_t velocity);
-    void endDueReleases(uint32_t now);
-    void makePendingReleasesDue();
-    bool chordChangeUnderway() const;
-    bool holdHitForChordChange(const PadConfig& pad, const ControllerConfig& controller,
-                               uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity);
-    bool releaseWaitingHit(int controllerIndex, uint8_t sourceChannel, uint8_t sourceNote);
-    void playHitsIfChordSettled();
-    void playWaitingHitsNow();
-    void playWaitingHit(const WaitingHit& hit);
-    bool recordsChordInput() const;
-    bool keepLatchedChord(uint8_t note);
-    void startNewLatchedChord();
-    void collectInWindow(uint8_t note, uint8_t velocity);
-    void keepHeldChordInWindow();
-    void changeChordDirectly(uint8_t note, uint8_t velocity);
-    void releaseInWindow(uint8_t note);
-    void releaseExpansionsInWindow(uint8_t note);
-    void leaveWindow(uint8_t note);
-    void discardDebounceWindow();
-    void keepChordThroughPanic();
-    void releaseExpansionNotes(uint8_t note);
-    void scheduleKeyRelease(uint8_t note);
-    void releaseChordKey(uint8_t note);
-    void closeLatchedWindow();
-    void closeUnlatchedWindow();
-    void sendPendingChordOutputs();
-    void unlatchChord();
-    void retargetTransposition();
-    void moveReleasesWithChord(const uint8_t notes[], int count, int d);
-    void moveDebounceWindow(int d);
-    void moveExpansionsWithChord(int d);
-    bool recordsChordOutput() const;
-    void passthroughOff(uint8_t note, bool record);
-    void mirrorChordNote(uint8_t note, uint8_t velocity, bool record);
-    void bassFollowChord();
-    void bassReleasePedal();
-    void stopAllBassVoices();
-
-    // ---- control changes, in the order handleControlChange runs them ----
-    void applyStrumVolume(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
-    void ccStrum(uint8_t channel, uint8_t number, uint8_t value, const char* sourceDevice);
-    void strumToChordTone(const ControllerConfig& controller, int index, uint8_t value);
-    bool dropReplaceableNotes(uint8_t note, uint8_t channel);
-    void shortenQueuedSweepNote(uint8_t note, uint8_t channel);
-    void registerSweepNote(int slot, uint8_t note, uint8_t channel, uint32_t lengthMs,
-                           const char* outputDevice);
-    QueuedNote* freeQueueSlot();
-    bool zoneControlTakes(uint8_t channel, uint8_t number, uint8_t value);
-    void setZone(const ControllerConfig& controller, uint8_t channel, uint8_t value);
-    bool latchControlTakes(uint8_t channel, uint8_t number, const char* sourceDevice) const;
-    void routeControlChange(uint8_t channel, uint8_t number, uint8_t value,
-                            const char* sourceDevice);
-    void sendOnMaskedChannels(const CCRoute& route, uint8_t value, const char* device);
-    void applyConversionVolume(uint8_t channel, uint8_t number, uint8_t value,
-                               const char* sourceDevice);
-    void controlChangeToNote(uint8_t channel, uint8_t number, uint8_t value,
-                             const char* sourceDevice);
-    void chordTypeControl(uint8_t number, uint8_t value, const char* sourceDevice);
-    bool anyControllerOnDevice(const char* sourceDevice) const;
-
-    // ---- root detection and chord types ----
-    void sendRootNote(uint8_t note, uint8_t root);
-    void stopRootNote();
-    bool recordsRootNote() const;
-    void takeChordOutOfWindow(const uint8_t played[], int count, bool keptByWindow[]);
-    void keepVoicingInWindow(uint8_t note);
-    void collectPlayedNotes(uint8_t notes[], uint8_t velocities[], int& count) const;
-    void forgetExpansionNotes(uint8_t note);
-    void forgetAllExpansionNotes();
-    bool chordNoteStillNeeded(uint8_t note, uint8_t releasedKey) const;
-    bool isExpansionOfAnotherNote(uint8_t note, uint8_t ignoredKey = kNoNote) const;
-
-    const Config* config_ = nullptr;
-    ChordSet* chord_ = nullptr;
-    MidiInterface* output_ = nullptr;
-    Looper* looper_ = nullptr;
-    BassVoice* bassVoices_[kMaxControllers] = {};
-    PadActivityObserver* padObserver_ = nullptr;
+    CoreContext context_;
     NoteStreamGuard* soundingNotes_ = nullptr;
-    PadRandom padRandom_;
-    uint32_t droppedNotes_ = 0;
 
-    uint32_t now_ = 0;  // the clock reading of the running tick
-    bool looperReplay_ = false;
-    bool releaseAllRequested_ = false;
-    uint8_t zones_[kChannels + 1] = {};  // indexed by channel 1..16
+    LooperLink looper_;
+    BassVoices bassVoices_;
+    NoteLifetimes lifetimes_{context_, looper_, bassVoices_};
+    RootDetection root_{context_, looper_};
+    ChordOutputs chordOutputs_{context_, looper_};
+    ChordExpansion expansion_{context_, chordOutputs_, chordInput_};
+    ChordInput chordInput_{context_, ChordInput::Parts{looper_, chordOutputs_, expansion_,
+                                                       lifetimes_, bassVoices_, root_}};
+    Pads pads_{context_, Pads::Parts{lifetimes_, bassVoices_, chordChangeHits_, *this}};
+    ChordChangeHits chordChangeHits_{context_, chordInput_, pads_};
+    ControlChanges controlChanges_{
+        context_,
+        ControlChanges::Parts{lifetimes_, chordInput_, chordOutputs_, expansion_, looper_}};
+
+    // ---- routing state ----
     // The zone each held key was struck in, so that its release finds the notes it started
     // even when the zone controller moved while the key was down.
     uint8_t zoneAtNoteOn_[kChannels + 1][kNotes] = {};
-
-    QueuedNote queue_[kQueueSlots];
+    // The note a drum passthrough sent for each held key under zones.
     ZoneNoteSlot zoneMemory_[kZoneMemorySlots];
     uint8_t zoneEvictionIndex_ = 0;
-    ActiveNote active_[kActiveNoteSlots];
-    // Every (channel, pitch) an active slot may hold; a pitch outside it needs no search for
-    // an older note before it starts. Bits go only when a search finds the pitch gone.
-    SourceSet tablePitches_;
-    ReleaseRequest releases_[kReleaseRequestSlots];
-    StrumStep strums_[kStrumSlots];
-    PadTestRelease padTestReleases_[kPadTestReleaseSlots];
-
-    ChordInputState chordInput_;
-    ControlChangeState controlChange_;
-    ChordTypeState chordTypes_;
-    uint8_t rootDetectNote_ = kNoNote;
 };
 
 }  // namespace padchorus

@@ -220,32 +220,22 @@ void Looper::recordToggle() {
     }
 }
 
+// The STOP control toggles: it stops what runs and restarts a stopped loop.
 void Looper::stop() {
-    switch (state_) {
-        case LooperState::IDLE:
-            break;
-        case LooperState::ARMED:
-            state_ = LooperState::IDLE;
-            break;
-        case LooperState::RECORDING:
-            clearEvents();
-            state_ = LooperState::IDLE;
-            break;
-        case LooperState::LOOPING:
-        case LooperState::OVERDUBBING:
-            stopSounding();
-            releaseReplayedChord();
-            state_ = LooperState::STOPPED;
-            break;
-        case LooperState::STOPPED:
-            if (loopLength_ == 0) break;
-            playPosition_ = 0;
-            hasLastTick_ = false;
-            recordStart_ = now();
-            for (int i = 0; i < eventCount_; ++i) events_[i].fresh = false;
-            state_ = LooperState::LOOPING;
-            break;
+    if (state_ == LooperState::STOPPED) {
+        restart();
+    } else {
+        stopPlayback();
     }
+}
+
+void Looper::restart() {
+    if (loopLength_ == 0) return;
+    playPosition_ = 0;
+    hasLastTick_ = false;
+    recordStart_ = now();
+    for (int i = 0; i < eventCount_; ++i) events_[i].fresh = false;
+    state_ = LooperState::LOOPING;
 }
 
 void Looper::arm() {
@@ -296,7 +286,24 @@ void Looper::clearEvents() {
 }
 
 void Looper::stopPlayback() {
-    if (state_ != LooperState::STOPPED) stop();
+    switch (state_) {
+        case LooperState::IDLE:
+        case LooperState::STOPPED:
+            break;
+        case LooperState::ARMED:
+            state_ = LooperState::IDLE;
+            break;
+        case LooperState::RECORDING:
+            clearEvents();
+            state_ = LooperState::IDLE;
+            break;
+        case LooperState::LOOPING:
+        case LooperState::OVERDUBBING:
+            stopSounding();
+            releaseReplayedChord();
+            state_ = LooperState::STOPPED;
+            break;
+    }
 }
 
 // A drummer kills a hung note without losing the groove: the engine's own notes end with

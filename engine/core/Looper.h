@@ -56,8 +56,9 @@ public:
     void configureLooper(const Config& config);
     // When the host clears the chord set, which held the replayed chord notes.
     void forgetReplayedChord();
-    // The engine panic: a playing loop stops, a take in progress is dropped, a stopped loop
-    // stays stopped.
+    // What the engine panic (and a looper left without controls) needs: a playing loop stops,
+    // a take in progress is dropped, an armed looper disarms, and a stopped loop stays stopped;
+    // unlike the STOP control it never starts a loop.
     void stopPlayback();
     // Chord events are replayed through the core so that pads follow a looped chord.
     void setCore(EngineCore* core) { core_ = core; }
@@ -101,6 +102,7 @@ private:
 
     void recordToggle();
     void stop();
+    void restart();
     void arm();
     void closeLoop();
     void undo();

@@ -1,7 +1,5 @@
-#include "BassVoice.h"
 #include "DeviceMatch.h"
 #include "EngineCore.h"
-#include "Looper.h"
 
 namespace padchorus {
 
@@ -18,33 +16,32 @@ const Connection* findConnection(const ControllerConfig& controller, uint8_t inN
 
 void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
                               const char* sourceDevice) {
-    if (!config_) return;
+    if (!config()) return;
     if (velocity == 0) {
         handleNoteOff(channel, note, 0, sourceDevice);
         return;
     }
-    now_ = output_->millis();
-    if (looper_ && looper_->noteControl(channel, note, sourceDevice)) return;
+    readClock();
+    if (looper_.noteControl(channel, note, sourceDevice)) return;
     if (transposeInputAccepts(channel, sourceDevice)) {
         transposeKeyDown(note);
         return;
     }
     if (chordInputAccepts(channel, sourceDevice)) {
         const uint32_t source = chordDeviceSource(sourceDevice);
-        if (looperTransposeMode()) {
-            chordInput_.transposeModeKeys[note & 127] |= source;
-            transposeKeyDown(note);
+        if (looper_.transposeMode()) {
+            chordInput_.pressTransposeModeKey(note, source);
         } else {
             chordNoteDown(note, velocity, source);
         }
         return;
     }
     if (channel >= 1 && channel <= kChannels) {
-        zoneAtNoteOn_[channel][note & 127] = zones_[channel];
+        zoneAtNoteOn_[channel][note & 127] = zoneForChannel(channel);
     }
-    const int count = controllerCount(*config_);
+    const int count = controllerCount(*config());
     for (int i = 0; i < count; ++i) {
-        const ControllerConfig& controller = config_->controllers[i];
+        const ControllerConfig& controller = config()->controllers[i];
         if (isNoteCategory(controller.actionCategory) &&
             controllerListens(controller, channel, sourceDevice)) {
             routeNoteOnToController(controller, i, channel, note, velocity);
@@ -55,8 +52,8 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
 }
 
 void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const char* sourceDevice) {
-    if (!config_) return;
-    now_ = output_->millis();
+    if (!config()) return;
+    readClock();
     if (transposeInputAccepts(channel, sourceDevice)) {
         transposeKeyUp(note);
         return;
@@ -66,18 +63,14 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
         // mode was switched on would otherwise never leave the chord, nor a transpose key the
         // transposition once the mode is off.
         const uint32_t source = chordDeviceSource(sourceDevice);
-        uint32_t& transposing = chordInput_.transposeModeKeys[note & 127];
-        if ((transposing & source) != 0) {
-            transposing &= ~source;
-            if (transposing == 0) transposeKeyUp(note);
-        } else {
+        if (!chordInput_.releaseTransposeModeKey(note, source)) {
             chordNoteUp(note, source);
         }
         return;
     }
-    const int count = controllerCount(*config_);
+    const int count = controllerCount(*config());
     for (int i = 0; i < count; ++i) {
-        const ControllerConfig& controller = config_->controllers[i];
+        const ControllerConfig& controller = config()->controllers[i];
         if (isNoteCategory(controller.actionCategory) &&
             controllerListens(controller, channel, sourceDevice)) {
             routeNoteOffToController(controller, i, channel, note);
@@ -86,36 +79,30 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
 }
 
 void EngineCore::handleChannelPressure(uint8_t channel, uint8_t value, const char* sourceDevice) {
-    if (!config_) return;
-    const int count = controllerCount(*config_);
+    if (!config()) return;
+    const int count = controllerCount(*config());
     for (int i = 0; i < count; ++i) {
-        const ControllerConfig& controller = config_->controllers[i];
+        const ControllerConfig& controller = config()->controllers[i];
         if (!isNoteCategory(controller.actionCategory) ||
             !controllerListens(controller, channel, sourceDevice)) {
             continue;
         }
         if (controller.aftertouch == AftertouchMode::CHORD_CHANNEL) {
-            output_->channelPressure(value, config_->chordChannel, nullptr);
+            context_.output->channelPressure(value, config()->chordChannel, nullptr);
         } else if (controller.aftertouch == AftertouchMode::OUTPUT_CHANNEL) {
-            output_->channelPressure(value, controller.outputChannel, nullptr);
+            context_.output->channelPressure(value, controller.outputChannel, nullptr);
         }
     }
 }
 
-bool EngineCore::controllerListens(const ControllerConfig& controller, uint8_t channel,
-                                   const char* sourceDevice) const {
-    return controller.enabled && controller.inputChannel == channel &&
-           acceptsDevice(controller, sourceDevice);
-}
-
 bool EngineCore::chordInputAccepts(uint8_t channel, const char* sourceDevice) const {
-    return channel == config_->chordChannel &&
-           portFilterAccepts(config_->chordInputDevice, sourceDevice);
+    return channel == config()->chordChannel &&
+           portFilterAccepts(config()->chordInputDevice, sourceDevice);
 }
 
 bool EngineCore::transposeInputAccepts(uint8_t channel, const char* sourceDevice) const {
-    return config_->transposeChannel != 0 && channel == config_->transposeChannel &&
-           portFilterAccepts(config_->transposeInputDevice, sourceDevice);
+    return config()->transposeChannel != 0 && channel == config()->transposeChannel &&
+           portFilterAccepts(config()->transposeInputDevice, sourceDevice);
 }
 
 uint8_t EngineCore::keyNote(const ControllerConfig& controller, uint8_t note) const {
@@ -134,21 +121,6 @@ uint8_t EngineCore::releasedKeyNote(const ControllerConfig& controller, uint8_t 
 
 bool EngineCore::isSplitChordNote(const ControllerConfig& controller, uint8_t note) const {
     return controller.splitNote != 0 && (note < controller.splitNote) == controller.splitLowChord;
-}
-
-// The editor shows a hit even while no chord is held, so the player can check which pad a
-// drum sends before any chord sounds.
-void EngineCore::reportPadHit(const ControllerConfig& controller, int padIndex) {
-    if (padObserver_)
-        padObserver_->padHit(static_cast<int>(&controller - config_->controllers), padIndex);
-}
-
-const PadConfig* EngineCore::findPad(const ControllerConfig& controller, uint8_t key) const {
-    const int count = clampedCount(controller.padCount, kMaxPads);
-    for (int i = 0; i < count; ++i) {
-        if (controller.pads[i].note == key) return &controller.pads[i];
-    }
-    return nullptr;
 }
 
 void EngineCore::routeNoteOnToController(const ControllerConfig& controller, int, uint8_t channel,
@@ -179,23 +151,23 @@ void EngineCore::keyboardNoteOn(const ControllerConfig& controller, uint8_t chan
                                 uint8_t velocity) {
     if (isSplitChordNote(controller, note)) {
         chordNoteDown(note, velocity,
-                      splitKeyboardSource(static_cast<int>(&controller - config_->controllers)));
+                      splitKeyboardSource(static_cast<int>(&controller - config()->controllers)));
         return;
     }
     const uint8_t padKey = controller.repeatOctaves ? static_cast<uint8_t>(note % 12) : note;
-    const PadConfig* pad = findPad(controller, padKey);
+    const PadConfig* pad = padForKey(controller, padKey);
     if (!pad) return;
-    reportPadHit(controller, static_cast<int>(pad - controller.pads));
-    if (!chord_->empty()) playPadHit(*pad, controller, note, channel, velocity);
+    pads_.reportPadHit(controller, static_cast<int>(pad - controller.pads));
+    if (!chord()->empty()) playPadHit(*pad, controller, note, channel, velocity);
 }
 
 void EngineCore::drumNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
                             uint8_t velocity) {
     const uint8_t key = keyNote(controller, note);
     if (controller.passthroughEnabled) passthroughNoteOn(controller, channel, note, velocity);
-    const PadConfig* pad = findPad(controller, key);
-    if (pad) reportPadHit(controller, static_cast<int>(pad - controller.pads));
-    if (pad && !chord_->empty()) {
+    const PadConfig* pad = padForKey(controller, key);
+    if (pad) pads_.reportPadHit(controller, static_cast<int>(pad - controller.pads));
+    if (pad && !chord()->empty()) {
         playPadHit(*pad, controller, key, channel, velocity);
         return;
     }
@@ -221,15 +193,16 @@ void EngineCore::passthroughNoteOn(const ControllerConfig& controller, uint8_t c
         }
         if (!slot) {
             slot = &zoneMemory_[zoneEvictionIndex_];
-            output_->noteOff(slot->sentNote, 0, controller.passthroughChannel,
-                             controller.passthroughDevice);
+            context_.output->noteOff(slot->sentNote, 0, controller.passthroughChannel,
+                                     controller.passthroughDevice);
             zoneEvictionIndex_ = static_cast<uint8_t>((zoneEvictionIndex_ + 1) % kZoneMemorySlots);
         }
         slot->sourceNote = source;
         slot->sentNote = key;
         slot->inUse = 1;
     }
-    output_->noteOn(key, velocity, controller.passthroughChannel, controller.passthroughDevice);
+    context_.output->noteOn(key, velocity, controller.passthroughChannel,
+                            controller.passthroughDevice);
 }
 
 void EngineCore::passthroughNoteOff(const ControllerConfig& controller, uint8_t note) {
@@ -243,7 +216,8 @@ void EngineCore::passthroughNoteOff(const ControllerConfig& controller, uint8_t 
             }
         }
     }
-    output_->noteOff(toStop, 0, controller.passthroughChannel, controller.passthroughDevice);
+    context_.output->noteOff(toStop, 0, controller.passthroughChannel,
+                             controller.passthroughDevice);
 }
 
 void EngineCore::routeNoteOffToController(const ControllerConfig& controller, int index,
@@ -261,33 +235,20 @@ void EngineCore::routeNoteOffToController(const ControllerConfig& controller, in
         }
         if (gate) return;
         const uint8_t padKey = controller.repeatOctaves ? static_cast<uint8_t>(note % 12) : note;
-        padNoteOff(controller, index, channel, padKey, note);
+        pads_.padNoteOff(controller, index, channel, padKey, note);
         return;
     }
     const uint8_t key = releasedKeyNote(controller, channel, note);
     if (controller.passthroughEnabled) passthroughNoteOff(controller, note);
     if (gate) return;
-    padNoteOff(controller, index, channel, key, key);
-}
-
-void EngineCore::padNoteOff(const ControllerConfig& controller, int index, uint8_t channel,
-                            uint8_t padKey, uint8_t releaseNote) {
-    if (releaseWaitingHit(index, channel, releaseNote)) return;
-    const PadConfig* pad = findPad(controller, padKey);
-    if (pad && isBassPadAction(pad->action)) {
-        if (controller.durationMode == DurationMode::PASSTHROUGH && bassVoices_[index]) {
-            bassVoices_[index]->bassStop();
-        }
-        return;
-    }
-    requestRelease(releaseNote, channel);
+    pads_.padNoteOff(controller, index, channel, key, key);
 }
 
 void EngineCore::routeChordTypePads(uint8_t channel, uint8_t note, const char* sourceDevice) {
-    if (!config_->chordExpandEnabled) return;
-    const int count = controllerCount(*config_);
+    if (!config()->chordExpandEnabled) return;
+    const int count = controllerCount(*config());
     for (int i = 0; i < count; ++i) {
-        const ControllerConfig& controller = config_->controllers[i];
+        const ControllerConfig& controller = config()->controllers[i];
         if (controller.actionCategory == ActionCategory::CHORD_CTRL &&
             controllerListens(controller, channel, sourceDevice)) {
             chordTypePad(note, controller);
@@ -297,9 +258,9 @@ void EngineCore::routeChordTypePads(uint8_t channel, uint8_t note, const char* s
 
 void EngineCore::routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t velocity,
                                           const char* sourceDevice) {
-    const int count = controllerCount(*config_);
+    const int count = controllerCount(*config());
     for (int i = 0; i < count; ++i) {
-        const ControllerConfig& controller = config_->controllers[i];
+        const ControllerConfig& controller = config()->controllers[i];
         if (controller.actionCategory != ActionCategory::NOTE_CC_CONVERT ||
             !controllerListens(controller, channel, sourceDevice)) {
             continue;
@@ -313,35 +274,16 @@ void EngineCore::routeNoteToControlChange(uint8_t channel, uint8_t note, uint8_t
         for (int r = 0; r < rules; ++r) {
             const NoteToCCRule& rule = controller.noteToCCRules[r];
             if (rule.inNote != key) continue;
-            if (!reported) reportPadHit(controller, r);
+            if (!reported) pads_.reportPadHit(controller, r);
             reported = true;
             const uint8_t value = rule.outValue == 255 ? velocity : rule.outValue;
-            output_->controlChange(rule.outCC, value, controller.outputChannel,
-                                   controller.outputDevice);
+            context_.output->controlChange(rule.outCC, value, controller.outputChannel,
+                                           controller.outputDevice);
             handleControlChange(controller.outputChannel, rule.outCC, value,
                                 controller.outputDevice);
             return;
         }
     }
-}
-
-void EngineCore::enqueueNote(uint8_t note, uint8_t velocity, uint8_t outputChannel,
-                             uint8_t sourceNote, uint8_t sourceChannel, DurationMode durationMode,
-                             const char* outputDevice) {
-    QueuedNote* slot = freeQueueSlot();
-    if (!slot) return;
-    *slot = QueuedNote{note,         velocity, outputChannel, sourceNote, sourceChannel,
-                       durationMode, 1,        outputDevice};
-}
-
-// The first free slot. A full queue keeps what it holds, each note already promised to a
-// hit, and the new note is dropped and counted.
-QueuedNote* EngineCore::freeQueueSlot() {
-    for (QueuedNote& candidate : queue_) {
-        if (!candidate.inUse) return &candidate;
-    }
-    ++droppedNotes_;
-    return nullptr;
 }
 
 }  // namespace padchorus

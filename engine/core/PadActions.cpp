@@ -1,6 +1,9 @@
 #include "BassVoice.h"
+#include "BassVoices.h"
 #include "EngineCore.h"
+#include "NoteLifetimes.h"
 #include "NoteMath.h"
+#include "Pads.h"
 
 namespace padchorus {
 
@@ -68,9 +71,11 @@ int randomPick(PadRandom& random, ChordSet& chord) {
 // One pad hit: queues notes for the controller's output with the hit as their source.
 class PadHit {
 public:
-    PadHit(EngineCore& core, const PadConfig& pad, const ControllerConfig& controller,
-           uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity)
-        : core_(core),
+    PadHit(NoteLifetimes& lifetimes, PadRandom& random, const PadConfig& pad,
+           const ControllerConfig& controller, uint8_t sourceNote, uint8_t sourceChannel,
+           uint8_t velocity)
+        : lifetimes_(lifetimes),
+          random_(random),
           pad_(pad),
           controller_(controller),
           sourceNote_(sourceNote),
@@ -81,7 +86,7 @@ public:
     void single(int note) const {
         if (note == kNoChordNote) return;
         const uint8_t shifted = octaveShift(note, pad_.octave);
-        queue(approach(foldNote(shifted + octaveJump(core_.padRandom(), pad_.octaveProbability))));
+        queue(approach(foldNote(shifted + octaveJump(random_, pad_.octaveProbability))));
     }
 
     void allNotes(const ChordSet& chord, int jump) const {
@@ -92,11 +97,11 @@ public:
 
     void withJump(int note) const {
         if (note == kNoChordNote) return;
-        queue(foldNote(octaveShift(note, pad_.octave) +
-                       octaveJump(core_.padRandom(), pad_.octaveProbability)));
+        queue(
+            foldNote(octaveShift(note, pad_.octave) + octaveJump(random_, pad_.octaveProbability)));
     }
 
-    PadRandom& random() const { return core_.padRandom(); }
+    PadRandom& random() const { return random_; }
 
 private:
     uint8_t approach(uint8_t note) const {
@@ -105,11 +110,12 @@ private:
     }
 
     void queue(uint8_t note) const {
-        core_.enqueueNote(note, velocity_, controller_.outputChannel, sourceNote_, sourceChannel_,
-                          controller_.durationMode, controller_.outputDevice);
+        lifetimes_.enqueueNote(note, velocity_, controller_.outputChannel, sourceNote_,
+                               sourceChannel_, controller_.durationMode, controller_.outputDevice);
     }
 
-    EngineCore& core_;
+    NoteLifetimes& lifetimes_;
+    PadRandom& random_;
     const PadConfig& pad_;
     const ControllerConfig& controller_;
     uint8_t sourceNote_;
@@ -142,18 +148,18 @@ int velocityPosition(uint8_t velocity) {
 
 }  // namespace
 
-void EngineCore::dispatchPadAction(const PadConfig& pad, const ControllerConfig& controller,
-                                   uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity) {
-    if (!config_) return;
+void Pads::playPad(const PadConfig& pad, const ControllerConfig& controller, uint8_t sourceNote,
+                   uint8_t sourceChannel, uint8_t velocity) {
     if (pad.minVelocity != 0 && velocity < pad.minVelocity) return;
-    const PadHit hit(*this, pad, controller, sourceNote, sourceChannel, velocity);
-    ChordSet& chord = *chord_;
+    const PadHit hit(*parts_.lifetimes, random_, pad, controller, sourceNote, sourceChannel,
+                     velocity);
+    ChordSet& chord = this->chord();
     switch (pad.action) {
         case PadAction::POSITION:
             playPosition(hit, pad, chord);
             break;
         case PadAction::PLAY_ALL:
-            hit.allNotes(chord, octaveJump(padRandom_, pad.octaveProbability));
+            hit.allNotes(chord, octaveJump(random_, pad.octaveProbability));
             break;
         case PadAction::UPSTROKE_ALL:
             strum(controller, sourceNote, sourceChannel, velocity, 1, pad.octaveProbability);
@@ -176,7 +182,7 @@ void EngineCore::dispatchPadAction(const PadConfig& pad, const ControllerConfig&
             break;
         }
         case PadAction::PANIC:
-            panic();
+            parts_.core->panic();
             break;
         default:
             if (isBassPadAction(pad.action)) handToBassVoice(pad, controller, velocity);
@@ -184,38 +190,39 @@ void EngineCore::dispatchPadAction(const PadConfig& pad, const ControllerConfig&
     }
 }
 
-void EngineCore::handToBassVoice(const PadConfig& pad, const ControllerConfig& controller,
-                                 uint8_t velocity) {
+void Pads::handToBassVoice(const PadConfig& pad, const ControllerConfig& controller,
+                           uint8_t velocity) {
     for (int i = 0; i < kMaxControllers; ++i) {
-        if (&config_->controllers[i] != &controller) continue;
-        if (bassVoices_[i]) {
-            bassVoices_[i]->bassHit(velocity, pad.action, pad.octave, pad.approachThreshold);
+        if (&config().controllers[i] != &controller) continue;
+        if (BassVoice* voice = parts_.bassVoices->at(i)) {
+            voice->bassHit(velocity, pad.action, pad.octave, pad.approachThreshold);
         }
         return;
     }
 }
 
 // The pad's fixed octave and approach do not apply to strums.
-void EngineCore::strum(const ControllerConfig& controller, uint8_t sourceNote,
-                       uint8_t sourceChannel, uint8_t velocity, int direction,
-                       uint8_t octaveProbability) {
-    if (chord_->empty()) return;
+void Pads::strum(const ControllerConfig& controller, uint8_t sourceNote, uint8_t sourceChannel,
+                 uint8_t velocity, int direction, uint8_t octaveProbability) {
+    if (chord().empty()) return;
     // The new strum replaces the rest of an unfinished one.
-    endUnfinishedStrums();
-    const int jump = octaveJump(padRandom_, octaveProbability);
-    const int size = chord_->size < kStrumSlots ? chord_->size : kStrumSlots;
+    parts_.lifetimes->endUnfinishedStrums();
+    const int jump = octaveJump(random_, octaveProbability);
+    const int size = chord().size < kStrumSlots ? chord().size : kStrumSlots;
+    StrumStep steps[kStrumSlots];
     for (int i = 0; i < size; ++i) {
         const int index = direction > 0 ? i : size - 1 - i;
-        strums_[i] = StrumStep{now_ + static_cast<uint32_t>(i) * config_->strumDelayMs,
-                               foldNote(chord_->notes[index] + jump),
-                               velocity,
-                               controller.outputChannel,
-                               sourceNote,
-                               sourceChannel,
-                               controller.durationMode,
-                               1,
-                               controller.outputDevice};
+        steps[i] = StrumStep{now() + static_cast<uint32_t>(i) * config().strumDelayMs,
+                             foldNote(chord().notes[index] + jump),
+                             velocity,
+                             controller.outputChannel,
+                             sourceNote,
+                             sourceChannel,
+                             controller.durationMode,
+                             1,
+                             controller.outputDevice};
     }
+    parts_.lifetimes->startStrum(steps, size);
 }
 
 }  // namespace padchorus

@@ -1,7 +1,6 @@
 #include "RootDetection.h"
 
-#include "EngineCore.h"
-#include "Looper.h"
+#include "LooperLink.h"
 
 namespace padchorus {
 
@@ -55,41 +54,41 @@ uint8_t chordRoot(const ChordSet& chord) {
     return static_cast<uint8_t>(root);
 }
 
-void EngineCore::updateRootDetection() {
-    if (!config_->rootDetectEnabled) return;
-    if (chord_->empty()) {
+void RootDetection::update() {
+    if (!config().rootDetectEnabled) return;
+    if (chord().empty()) {
         stopRootNote();
         return;
     }
-    const uint8_t root = chordRoot(*chord_);
-    int note = 12 * config_->rootDetectOctave + root + 12;
+    const uint8_t root = chordRoot(chord());
+    int note = 12 * config().rootDetectOctave + root + 12;
     if (note < 0) note = 0;
     if (note > 127) note = 127;
-    if (note != rootDetectNote_) sendRootNote(static_cast<uint8_t>(note), root);
+    if (note != note_) sendRootNote(static_cast<uint8_t>(note), root);
 }
 
 // A loop that records the chord input plays its chord back through the core, which names the
 // root again; a recorded root note would then sound twice and end once.
-bool EngineCore::recordsRootNote() const {
-    return !looperReplay_ && !recordsChordInput();
+bool RootDetection::recordsRootNote() const {
+    return !looper_->replaying() && !looper_->recordsChordInput();
 }
 
-void EngineCore::sendRootNote(uint8_t note, uint8_t root) {
+void RootDetection::sendRootNote(uint8_t note, uint8_t root) {
     stopRootNote();
-    output_->noteOn(note, kRootVelocity, config_->rootDetectChannel, config_->rootDetectDevice);
-    if (recordsRootNote()) recordNoteOn(note, kRootVelocity, config_->rootDetectChannel);
-    if (config_->rootDetectCCEnabled) {
-        output_->controlChange(config_->rootDetectCC, root, config_->rootDetectCCChannel,
-                               config_->rootDetectDevice);
+    output().noteOn(note, kRootVelocity, config().rootDetectChannel, config().rootDetectDevice);
+    if (recordsRootNote()) looper_->recordNoteOn(note, kRootVelocity, config().rootDetectChannel);
+    if (config().rootDetectCCEnabled) {
+        output().controlChange(config().rootDetectCC, root, config().rootDetectCCChannel,
+                               config().rootDetectDevice);
     }
-    rootDetectNote_ = note;
+    note_ = note;
 }
 
-void EngineCore::stopRootNote() {
-    if (rootDetectNote_ == kNoNote) return;
-    output_->noteOff(rootDetectNote_, 0, config_->rootDetectChannel, config_->rootDetectDevice);
-    if (recordsRootNote()) recordNoteOff(rootDetectNote_, config_->rootDetectChannel);
-    rootDetectNote_ = kNoNote;
+void RootDetection::stopRootNote() {
+    if (note_ == kNoNote) return;
+    output().noteOff(note_, 0, config().rootDetectChannel, config().rootDetectDevice);
+    if (recordsRootNote()) looper_->recordNoteOff(note_, config().rootDetectChannel);
+    note_ = kNoNote;
 }
 
 }  // namespace padchorus
