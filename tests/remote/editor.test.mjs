@@ -111,8 +111,8 @@ test('two browsers both hear of a device change and both list the new device', a
   for (const { page } of editors) {
     await page.evaluate(() => {
       window.__changes = 0;
-      window.__JUCE__.backend.addEventListener('padchorus-device-change', () => { window.__changes += 1; });
-      window.__JUCE__.backend.addEventListener('padchorus-devices', (p) => { window.__devices = p.devices; });
+      window.__PADCHORUS__.backend.addEventListener('padchorus-device-change', () => { window.__changes += 1; });
+      window.__PADCHORUS__.backend.addEventListener('padchorus-devices', (p) => { window.__devices = p.devices; });
     });
   }
   const drums = await startProbe('RemoteDrumModule');
@@ -178,7 +178,7 @@ test('a note map export downloads under its own name and an imported map comes b
   const editor = await openEditor(browser, program);
   const { page } = editor;
   const imported = page.evaluate(() => new Promise((resolve) => {
-    window.__JUCE__.backend.addEventListener('padchorus-map-imported', (p) => resolve(p.json));
+    window.__PADCHORUS__.backend.addEventListener('padchorus-map-imported', (p) => resolve(p.json));
   }));
   const folder = await mkdtemp(path.join(tmpdir(), 'padchorus-map-'));
   const file = path.join(folder, 'kit-map.json');
@@ -191,7 +191,7 @@ test('a note map export downloads under its own name and an imported map comes b
 
   const [download] = await Promise.all([
     page.waitForEvent('download'),
-    page.evaluate(() => window.__JUCE__.backend.emitEvent('exportMap', { json: '{"name":"Kit"}', filename: '' })),
+    page.evaluate(() => window.__PADCHORUS__.backend.emitEvent('exportMap', { json: '{"name":"Kit"}', filename: '' })),
   ]);
   assert.equal(download.suggestedFilename(), 'padchorus-map.json');
   assert.equal(await readFile(await download.path(), 'utf8'), '{"name":"Kit"}');

@@ -264,7 +264,7 @@ TEST_F(PadChorusAppTest, aConfigurationThatCannotBeSavedIsToldInThePageAndAtTheT
     ASSERT_TRUE(pageShown(app));
     runInPage(app,
               "window.__saveResults = [];"
-              "window.__JUCE__.backend.addEventListener('padchorus-save-result',"
+              "window.__PADCHORUS__.backend.addEventListener('padchorus-save-result',"
               "    (payload) => window.__saveResults.push(payload));");
     blockConfigFolder();
 

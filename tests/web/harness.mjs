@@ -18,7 +18,7 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-// Stands in for the native side's window.__JUCE__.backend: records every
+// Stands in for the native side's window.__PADCHORUS__.backend: records every
 // request and lets the test deliver page events.
 function installBackendDouble() {
   const listeners = {};
@@ -30,7 +30,7 @@ function installBackendDouble() {
     },
     listenerCount(name) { return (listeners[name] || []).length; },
   };
-  window.__JUCE__ = {
+  window.__PADCHORUS__ = {
     backend: {
       emitEvent(name, payload) {
         sent.push({ name, payload: payload === undefined ? null : JSON.parse(JSON.stringify(payload)) });

@@ -138,7 +138,7 @@ TEST_F(ConfigWindowPage, eventsSentWhileThePageHandlesABatchGoTogetherInTheNext)
     ASSERT_TRUE(page_->open());
     page_->js(QStringLiteral(
         "window.__batches = []; let batch = 0; let open = false;"
-        "window.__JUCE__.backend.addEventListener('padchorus-midi-trace', (record) => {"
+        "window.__PADCHORUS__.backend.addEventListener('padchorus-midi-trace', (record) => {"
         "  if (!open) { open = true; batch += 1; queueMicrotask(() => { open = false; }); }"
         "  if (record.number === 0) { const t = performance.now();"
         "    while (performance.now() - t < 1000) {} }"

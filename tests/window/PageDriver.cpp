@@ -48,7 +48,7 @@ void PageDriver::watchEvents() {
         "    'padchorus-map-imported', 'padchorus-device-change', 'padchorus-midi-learn',"
         "    'padchorus-midi-trace', 'padchorus-pad-activity', 'padchorus-save-result',"
         "    'padchorus-request-failed'])"
-        "  window.__JUCE__.backend.addEventListener(name,"
+        "  window.__PADCHORUS__.backend.addEventListener(name,"
         "      (payload) => window.__seen.push([name, JSON.stringify(payload)]));"));
 }
 

@@ -82,10 +82,10 @@ function chOptions(selected) {
 
 function deepCopy(value) { return JSON.parse(JSON.stringify(value)); }
 
-/* The native side injects window.__JUCE__.backend; without it (a page opened
+/* The native side injects window.__PADCHORUS__.backend; without it (a page opened
    outside the program) requests go nowhere and no events arrive. */
 function backend() {
-  return window.__JUCE__ && window.__JUCE__.backend ? window.__JUCE__.backend : null;
+  return window.__PADCHORUS__ && window.__PADCHORUS__.backend ? window.__PADCHORUS__.backend : null;
 }
 
 function sendRequest(name, payload) {
