@@ -1,5 +1,6 @@
 // Drives the editor page in Debian's Chromium with a test double of the
 // native bridge. See README.md for the API.
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -80,6 +81,22 @@ export async function readFixture(name) {
   return JSON.parse(await readFile(path.join(here, 'fixtures', name), 'utf8'));
 }
 
+/* For a test file: one server and one Chromium for all its tests, started before the first and
+   stopped after the last, and the default configuration document read once. */
+export function useHarness() {
+  let harness = null;
+  const session = {
+    defaultConfig: null,
+    open: (options) => harness.open(options),
+  };
+  before(async () => {
+    harness = await startHarness();
+    session.defaultConfig = await readFixture('default-config.json');
+  });
+  after(() => harness.stop());
+  return session;
+}
+
 export async function startHarness() {
   const server = await startServer();
   const baseUrl = `http://127.0.0.1:${server.address().port}`;
@@ -140,7 +157,7 @@ function makeEditor(context, page, alerts, pageErrors) {
       const saves = await editor.sentNamed('setConfig');
       return saves.length ? JSON.parse(saves[saves.length - 1].payload.json) : null;
     },
-    buildConfig: () => page.evaluate(() => buildConfigJson()),
+    buildConfig: () => page.evaluate(() => Mapping.buildConfigJson()),
     state: (expr, arg) => page.evaluate(expr, arg),
     saveBarVisible: () => page.locator('#saveBar').isVisible(),
     confirmText: async () => ((await page.locator('#confirmOverlay').isVisible())

@@ -103,7 +103,7 @@ describe('loading and saving', () => {
 
   test('Save sends the whole document and hides the save bar', async () => {
     const ed = await h.open({ config: defaultConfig });
-    await ed.page.evaluate(() => markDirty());
+    await ed.page.evaluate(() => Shell.markDirty());
     assert.equal(await ed.saveBarVisible(), true);
     await ed.clearSent();
     await ed.page.click('#saveBtn');
@@ -157,7 +157,7 @@ describe('loading and saving', () => {
     await ed.fire('padchorus-config', {});
     await ed.fire('padchorus-devices', { devices: '[broken' });
     assert.deepEqual(await ed.cardNames(), ['Strumming Keyboard', 'Generic eDrums']);
-    assert.deepEqual(await ed.state(() => state.midiDevices.inputs.map((d) => d.name)), ['PadChorus']);
+    assert.deepEqual(await ed.state(() => Shell.state.midiDevices.inputs.map((d) => d.name)), ['PadChorus']);
     assert.deepEqual(ed.pageErrors, []);
     await ed.close();
   });

@@ -88,8 +88,8 @@ TEST_F(ConfigWindowPage, aSaveInThePageWritesTheFileAndTheEnginePlaysTheNewConfi
 TEST_F(ConfigWindowPage, aLoadedPresetNamesTheWindowAcrossHideAndShow) {
     ASSERT_TRUE(engine_->savePreset("Live Set", ""));
     ASSERT_TRUE(page_->open());
-    page_->js("sendRequest('loadPreset', {name: 'Missing'})");
-    page_->js("sendRequest('loadPreset', {name: 'Live Set'})");
+    page_->js("Shell.sendRequest('loadPreset', {name: 'Missing'})");
+    page_->js("Shell.sendRequest('loadPreset', {name: 'Live Set'})");
     ASSERT_TRUE(waitFor([&] { return window_->windowTitle() != "PadChorus Config"; }));
     EXPECT_EQ(window_->windowTitle(), "PadChorus Config  --  Live Set");
     window_->hide();
@@ -114,7 +114,7 @@ TEST_F(ConfigWindowPage, eventsWhileHiddenAreDroppedAndTheReopenedPageAsksAgain)
     ASSERT_TRUE(engine_->setConfigJson(R"({"strumDelayMs": 37})"));
 
     ASSERT_TRUE(page_->open());
-    EXPECT_EQ(page_->js("String(buildConfigJson().strumDelayMs)").toString(), "37");
+    EXPECT_EQ(page_->js("String(Mapping.buildConfigJson().strumDelayMs)").toString(), "37");
     EXPECT_TRUE(page_->seen("padchorus-midi-trace").empty());
     EXPECT_TRUE(page_->seen("padchorus-pad-activity").empty());
 }
@@ -180,8 +180,8 @@ TEST_F(ConfigWindowPage, aShownPageWhoseRendererDiesIsLoadedAgain) {
         const qint64 now = window_->webView()->page()->renderProcessPid();
         return now > 0 && now != renderer && window_->webView()->pageReady();
     }));
-    ASSERT_TRUE(page_->waitForJs("typeof sendRequest === 'function'"));
-    EXPECT_TRUE(page_->waitForJs("String(buildConfigJson().strumDelayMs) === '41'"));
+    ASSERT_TRUE(page_->waitForJs("typeof Shell !== 'undefined'"));
+    EXPECT_TRUE(page_->waitForJs("String(Mapping.buildConfigJson().strumDelayMs) === '41'"));
 }
 
 TEST_F(ConfigWindowPage, aReportDeliveredAfterTheWindowIsGoneDoesNothing) {
@@ -209,7 +209,7 @@ TEST_F(ConfigWindowPage, textFromTheConfigurationNeverRunsAsMarkup) {
     ASSERT_TRUE(
         engine_->savePreset("<b onmouseover=alert(1)>Gig", "<script>window.__injected=2</script>"));
     ASSERT_TRUE(page_->open());
-    page_->js("showTab('presets')");
+    page_->js("Shell.showTab('presets')");
     EXPECT_TRUE(
         page_->waitForJs("document.body.innerText.includes('<b onmouseover=alert(1)>Gig')"));
     EXPECT_EQ(
