@@ -1,15 +1,9 @@
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { startHarness, readFixture, VERSION, PAGE_FILE } from './harness.mjs';
+import { useHarness, VERSION, PAGE_FILE } from './harness.mjs';
 
-let h;
-let defaultConfig;
-before(async () => {
-  h = await startHarness();
-  defaultConfig = await readFixture('default-config.json');
-});
-after(() => h.stop());
+const h = useHarness();
 
 const PALETTES = {
   dark: { '--bg': '#0e0f11', '--bg2': '#15171a', '--bg3': '#1c1f23', '--border': '#333640', '--border2': '#3a3d44',
@@ -93,7 +87,7 @@ describe('loading and saving', () => {
   });
 
   test('the default document renders both default transformers with their subtitles', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     assert.deepEqual(await ed.cardNames(), ['Strumming Keyboard', 'Generic eDrums']);
     const subtitles = await ed.page.$$eval('.tcard-sub', (els) => els.map((e) => e.textContent));
     assert.deepEqual(subtitles, ['Ch 2 \u2192 Ch 2 \u00B7 12/12 mapped', 'Ch 10 \u2192 Ch 3 \u00B7 3/3 mapped']);
@@ -102,7 +96,7 @@ describe('loading and saving', () => {
   });
 
   test('Save sends the whole document and hides the save bar', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.page.evaluate(() => Shell.markDirty());
     assert.equal(await ed.saveBarVisible(), true);
     await ed.clearSent();
@@ -116,7 +110,7 @@ describe('loading and saving', () => {
   });
 
   test('Discard asks first; Cancel keeps the edit, Confirm restores the last saved state', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Renamed');
     assert.equal(await ed.saveBarVisible(), true);
     await ed.page.click('#discardBtn');
@@ -132,7 +126,7 @@ describe('loading and saving', () => {
   });
 
   test('Escape answers the confirmation dialog with Cancel', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Renamed');
     await ed.page.click('#discardBtn');
     await ed.page.keyboard.press('Escape');
@@ -152,7 +146,7 @@ describe('loading and saving', () => {
   });
 
   test('unparsable payloads are ignored and keep the page as it was', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.fire('padchorus-config', { config: '{not json' });
     await ed.fire('padchorus-config', {});
     await ed.fire('padchorus-devices', { devices: '[broken' });
@@ -200,7 +194,7 @@ describe('themes', () => {
 
 describe('header, tabs and shortcuts', () => {
   test('Export twice within 3 s sends one pretty-printed exportConfig, and blocks Import meanwhile', async () => {
-    const ed = await h.open({ config: defaultConfig, clock: true });
+    const ed = await h.open({ config: h.defaultConfig, clock: true });
     await ed.clearSent();
     await ed.page.click('#exportBtn');
     await ed.page.clock.runFor(2000);
@@ -223,7 +217,7 @@ describe('header, tabs and shortcuts', () => {
   });
 
   test('tabs send their requests, and leaving Trace sends midiTraceDisable exactly once', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.clearSent();
     await ed.tab('routing');
     await ed.tab('presets');
@@ -249,7 +243,7 @@ describe('header, tabs and shortcuts', () => {
   });
 
   test('Ctrl+S saves, also with nothing changed; Ctrl+P sends panic', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.clearSent();
     await ed.page.keyboard.press('Control+p');
     assert.deepEqual(await ed.sentNames(), ['panic']);
@@ -266,7 +260,7 @@ describe('header, tabs and shortcuts', () => {
   });
 
   test('Ctrl+S in a number field saves the value being typed', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.tab('routing');
     const strum = ed.page.locator('#globalSettings [data-timing="strumDelay"]');
     await strum.fill('17');
