@@ -1,22 +1,3 @@
-const GLOBAL_FIELD_DEFAULTS = [
-  ['chordChannel', '1'], ['transposeChannel', '0'], ['latchMode', '1'], ['latchCC', '69'],
-  ['chordLatchChannel', '0'], ['chordPassthroughEnabled', 'false'], ['chordPassthroughChannel', '6'],
-  ['sustainPassthroughEnabled', 'false'], ['sustainPassthroughChannels', '0'], ['chordDebounceMs', '0'],
-  ['chordExpandEnabled', 'false'], ['chordExpandCC', '1'], ['chordExpandLiveUpdate', 'false'],
-  ['chordInputMinNote', '0'], ['chordInputMaxNote', '127'], ['chordInputOctaveShift', '0'],
-  ['rootDetectEnabled', 'false'], ['rootDetectChannel', '2'], ['rootDetectOctave', '2'],
-  ['rootDetectCCEnabled', 'false'], ['rootDetectCC', '0'], ['rootDetectCCChannel', '1'],
-  ['chordInputDevice', 'PadChorus'], ['transposeInputDevice', ''], ['chordPTDevice', 'PadChorus'],
-  ['rootDetectDevice', 'PadChorus'], ['strumDelay', '4'], ['gateDuration', '80'], ['safetyGate', '3000'],
-  ['boppadPTEnabled', 'false'], ['boppadPTChannel', '5'],
-  ['chordOutputEnabled', 'false'], ['chordOutputChannel', '6'], ['chordOutputSilenceGate', '5000'],
-  ['ccStrumEnabled', 'false'], ['ccStrumChannel', '1'], ['ccStrumCC', '1'], ['ccStrumDuration', '80'],
-  ['bassEnabled', 'false'], ['bassOutputChannel', '4'], ['bassOctave', '-1'],
-  ['bassNoteDuration', '500'], ['bassPedalDuration', '5000'],
-  ['looperEnabled', 'false'], ['chordLoopMode', 'OUTPUT'], ['frippertronicsDecay', '0'],
-  ['looperInputDevice', ''], ['looperInputChannel', '0']
-];
-
 /* The page's state, in one place; the global form holds the global settings. */
 const state = {
   transformers: [],
@@ -101,11 +82,11 @@ function onPageEvent(name, handler) {
 /* ---- global form: every global setting is a named hidden field holding text ---- */
 function buildGlobalForm() {
   const form = $('globalForm');
-  for (const [name, value] of GLOBAL_FIELD_DEFAULTS) {
+  for (const [name, , , value] of CONFIG_DOC_FIELDS.concat(BASS_DOC_FIELDS)) {
     const input = document.createElement('input');
     input.type = 'hidden';
     input.name = name;
-    input.value = value;
+    input.value = String(value);
     form.appendChild(input);
   }
 }
@@ -118,8 +99,9 @@ function gv(name) {
 }
 
 /* A 0 the configuration holds is a value (latch off, a note of 0), never a
-   stand-in for the default. */
-function gi(name, def) {
+   stand-in for the default. Without def, a setting of the configuration's field
+   table reads its page default. */
+function gi(name, def = pageDefault(name)) {
   const n = parseInt(gv(name), 10);
   return Number.isNaN(n) ? def : n;
 }
