@@ -5,15 +5,21 @@ import html from 'eslint-plugin-html';
 
 // The page is one classic script made of modules (see README.md): at its top level stand only
 // a module's namespace, const Name = (() => { ... })();, a module that names nothing,
-// (() => { ... })();, and the calls that start the page. Any other declaration there would be a
-// global that every file of the page shares.
+// (() => { ... })();, a table of plain data the build writes, const NAME = [ ... ];, and the
+// calls that start the page. Any other declaration there would be a global that every file of
+// the page shares.
 function isModuleCall(node) {
   return !!node && node.type === 'CallExpression' && /FunctionExpression$/.test(node.callee.type);
 }
 
+function isDataTable(node) {
+  return !!node && (node.type === 'ArrayExpression' || node.type === 'ObjectExpression');
+}
+
 function isModuleNamespace(statement) {
-  return statement.type === 'VariableDeclaration' && statement.kind === 'const' && statement.declarations.length === 1 &&
-    statement.declarations[0].id.type === 'Identifier' && isModuleCall(statement.declarations[0].init);
+  if (statement.type !== 'VariableDeclaration' || statement.kind !== 'const' || statement.declarations.length !== 1) return false;
+  const [declaration] = statement.declarations;
+  return declaration.id.type === 'Identifier' && (isModuleCall(declaration.init) || isDataTable(declaration.init));
 }
 
 const modulesOnly = {

@@ -14,8 +14,8 @@ test('the compatibility lint rejects CSS and script features newer than Chromium
   }
 });
 
-test('the lint rejects a global outside a module and lets modules and start-up calls through', async () => {
+test('the lint rejects a global outside a module and lets modules, data tables and start-up calls through', async () => {
   const lines = (await lintPage(path.join(here, 'fixtures/stray-globals.html')))
     .filter((p) => p.message.startsWith('page/modules-only')).map((p) => p.line);
-  assert.deepEqual(lines, [7, 8, 9]);
+  assert.deepEqual(lines, [8, 9, 10]);
 });

@@ -68,7 +68,7 @@ describe('global settings', () => {
   test('a document without bass leaves the bass lengths as they were and the next save writes them inside bass', async () => {
     await ed.loadConfig({ bass: { enabled: true, outputChannel: 7, octave: -2, noteDurationMs: 700, pedalDurationMs: 6000 } });
     const out = await roundTrip({ chordChannel: 3 });
-    assert.deepEqual(out.bass, { enabled: true, outputChannel: 7, octave: -2, noteDurationMs: 700, pedalDurationMs: 6000, pedalNote: 36 });
+    assert.deepEqual(out.bass, { enabled: true, outputChannel: 7, octave: -2, noteDurationMs: 700, pedalDurationMs: 6000 });
     assert.equal(out.chordChannel, 3);
   });
 
@@ -185,7 +185,7 @@ describe('controllers', () => {
     assert.deepEqual(out, {
       name: 'Controller', inputChannel: 10, outputChannel: 3, durationMode: 'PASSTHROUGH', mappingMode: 'DRUM_MAP',
       actionCategory: 'PADCHORUS', enabled: true, repeatOctaves: false, splitNote: 0, splitLowChord: true,
-      shareChordChannel: false, zoneCC: 0, zoneThresh: [1, 32, 95, 127], aftertouch: 'OFF', inputMapName: '',
+      zoneCC: 0, zoneThresh: [1, 32, 95, 127], aftertouch: 'OFF', inputMapName: '',
       outputMapName: 'PadChorus Actions', ccNumber: 1, ccNoteDurationMs: 80, bassPhraseTimeoutMs: 800, strumVolumeCC: 0,
       passthroughEnabled: false, passthroughChannel: 5, inputDevice: 'PadChorus', outputDevice: 'PadChorus',
       passthroughDevice: 'PadChorus', noteRangeMin: 0, noteRangeMax: 127, ccRoutes: [], noteToCCRules: [],

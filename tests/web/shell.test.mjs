@@ -24,7 +24,7 @@ function expectedDefaultSave() {
   });
   const controller = (name, inputChannel, outputChannel, mappingMode, pads) => ({
     name, inputChannel, outputChannel, durationMode: 'PASSTHROUGH', mappingMode, actionCategory: 'PADCHORUS', enabled: true,
-    repeatOctaves: false, splitNote: 0, splitLowChord: true, shareChordChannel: false, zoneCC: 0, zoneThresh: [1, 30, 64, 95],
+    repeatOctaves: false, splitNote: 0, splitLowChord: true, zoneCC: 0, zoneThresh: [1, 30, 64, 95],
     aftertouch: 'OFF', inputMapName: '', outputMapName: 'PadChorus Actions', ccNumber: 1, ccNoteDurationMs: 80,
     bassPhraseTimeoutMs: 800, strumVolumeCC: 0, passthroughEnabled: false, passthroughChannel: 5,
     inputDevice: 'PadChorus', outputDevice: 'PadChorus', passthroughDevice: 'PadChorus', noteRangeMin: 0, noteRangeMax: 127,
@@ -38,10 +38,7 @@ function expectedDefaultSave() {
     rootDetectEnabled: false, rootDetectChannel: 2, rootDetectOctave: 2, rootDetectCCEnabled: false, rootDetectCC: 0,
     rootDetectCCChannel: 1, chordInputDevice: 'PadChorus', transposeInputDevice: '', chordPTDevice: 'PadChorus',
     rootDetectDevice: 'PadChorus', strumDelayMs: 50, noteDurationMs: 80, expressiveSafetyGateMs: 3000,
-    boppadPassthrough: { enabled: false, outputChannel: 5 },
-    chordOutput: { enabled: false, outputChannel: 6, silenceGateMs: 5000 },
-    ccStrum: { enabled: false, inputChannel: 1, ccNumber: 1, noteDurationMs: 80 },
-    bass: { enabled: false, outputChannel: 4, octave: -1, noteDurationMs: 500, pedalDurationMs: 5000, pedalNote: 36 },
+    bass: { enabled: false, outputChannel: 4, octave: -1, noteDurationMs: 500, pedalDurationMs: 5000 },
     looperEnabled: false, chordLoopMode: 'OUTPUT', frippertronicsDecay: 0, looperInputDevice: '', looperInputChannel: 0,
     looperControls: [], looperDoubleTaps: [], noteMaps: [],
     controllers: [

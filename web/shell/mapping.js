@@ -1,54 +1,12 @@
+/* The page's state as the configuration document, and back. The global settings come from the
+   configuration's field table (CONFIG_DOC_FIELDS, generated/config-fields.js) and the bass
+   note lengths from BASS_DOC_FIELDS. */
 const Mapping = (() => {
-  const { asArray, callPanels, clearDirty, deepCopy, gb, gi, gv, isMissing, isObject, noteName, orDefault, orZero,
-    setField, state } = Shell;
+  const { BASS_DOC_FIELDS, asArray, callPanels, clearDirty, deepCopy, gb, gi, gv, isMissing, isObject, noteName, orDefault,
+    orZero, setField, state } = Shell;
   const { clearNumberMarks } = Fields;
   const { resetUndo } = Undo;
   const { HARDWARE_PRESETS } = NoteMaps;
-
-  const GLOBAL_DOC_FIELDS = [
-    ['chordChannel', 'chordChannel', 'int', 1],
-    ['transposeChannel', 'transposeChannel', 'int', 0],
-    ['latchMode', 'chordLatchMode', 'int', 1],
-    ['latchCC', 'chordLatchCC', 'int', 69],
-    ['chordLatchChannel', 'chordLatchChannel', 'int', 0],
-    ['chordPassthroughEnabled', 'chordPassthroughEnabled', 'bool'],
-    ['chordPassthroughChannel', 'chordPassthroughChannel', 'int', 6],
-    ['sustainPassthroughEnabled', 'sustainPassthroughEnabled', 'bool'],
-    ['sustainPassthroughChannels', 'sustainPassthroughChannels', 'int', 0],
-    ['chordDebounceMs', 'chordDebounceMs', 'int', 0],
-    ['chordExpandEnabled', 'chordExpandEnabled', 'bool'],
-    ['chordExpandCC', 'chordExpandCC', 'int', 1],
-    ['chordExpandLiveUpdate', 'chordExpandLiveUpdate', 'bool'],
-    ['chordInputMinNote', 'chordInputMinNote', 'int', 0],
-    ['chordInputMaxNote', 'chordInputMaxNote', 'int', 127],
-    ['chordInputOctaveShift', 'chordInputOctaveShift', 'int', 0],
-    ['rootDetectEnabled', 'rootDetectEnabled', 'bool'],
-    ['rootDetectChannel', 'rootDetectChannel', 'int', 2],
-    ['rootDetectOctave', 'rootDetectOctave', 'int', 2],
-    ['rootDetectCCEnabled', 'rootDetectCCEnabled', 'bool'],
-    ['rootDetectCC', 'rootDetectCC', 'int', 0],
-    ['rootDetectCCChannel', 'rootDetectCCChannel', 'int', 1],
-    ['chordInputDevice', 'chordInputDevice', 'text', 'PadChorus'],
-    ['transposeInputDevice', 'transposeInputDevice', 'text', ''],
-    ['chordPTDevice', 'chordPTDevice', 'text', 'PadChorus'],
-    ['rootDetectDevice', 'rootDetectDevice', 'text', 'PadChorus'],
-    ['strumDelay', 'strumDelayMs', 'int', 4],
-    ['gateDuration', 'noteDurationMs', 'int', 80],
-    ['safetyGate', 'expressiveSafetyGateMs', 'int', 3000]
-  ];
-
-  /* Settings the page keeps but does not edit; written back so that values read
-     earlier survive a save. */
-  const NESTED_DOC_FIELDS = {
-    boppadPassthrough: [['boppadPTEnabled', 'enabled', 'bool'], ['boppadPTChannel', 'outputChannel', 'int', 5]],
-    chordOutput: [['chordOutputEnabled', 'enabled', 'bool'], ['chordOutputChannel', 'outputChannel', 'int', 6],
-      ['chordOutputSilenceGate', 'silenceGateMs', 'int', 5000]],
-    ccStrum: [['ccStrumEnabled', 'enabled', 'bool'], ['ccStrumChannel', 'inputChannel', 'int', 1],
-      ['ccStrumCC', 'ccNumber', 'int', 1], ['ccStrumDuration', 'noteDurationMs', 'int', 80]],
-    bass: [['bassEnabled', 'enabled', 'bool'], ['bassOutputChannel', 'outputChannel', 'int', 4],
-      ['bassOctave', 'octave', 'int', -1], ['bassNoteDuration', 'noteDurationMs', 'int', 500],
-      ['bassPedalDuration', 'pedalDurationMs', 'int', 5000]]
-  };
 
   const OCTAVE_TO_DOC = { '-1': 'DOWN_1', '-2': 'DOWN_2', '+1': 'UP_1', '+2': 'UP_2' };
   const OCTAVE_FROM_DOC = { DOWN_1: '-1', DOWN_2: '-2', UP_1: '+1', UP_2: '+2' };
@@ -57,23 +15,15 @@ const Mapping = (() => {
   function readGlobal(field, kind, def) {
     if (kind === 'bool') return gb(field);
     if (kind === 'int') return gi(field, def);
+    if (kind === 'name') return gv(field) || def;
     return gv(field);
   }
 
   function buildConfigJson() {
     const doc = deepCopy(state.receivedDoc);
-    for (const [field, key, kind, def] of GLOBAL_DOC_FIELDS) doc[key] = readGlobal(field, kind, def);
-    for (const [objKey, fields] of Object.entries(NESTED_DOC_FIELDS)) {
-      const obj = {};
-      for (const [field, key, kind, def] of fields) obj[key] = readGlobal(field, kind, def);
-      doc[objKey] = obj;
-    }
-    doc.bass.pedalNote = 36;
-    doc.looperEnabled = gb('looperEnabled');
-    doc.chordLoopMode = gv('chordLoopMode') || 'OUTPUT';
-    doc.frippertronicsDecay = gi('frippertronicsDecay', 0);
-    doc.looperInputDevice = gv('looperInputDevice');
-    doc.looperInputChannel = gi('looperInputChannel', 0);
+    for (const [field, key, kind, def] of CONFIG_DOC_FIELDS) doc[key] = readGlobal(field, kind, def);
+    doc.bass = isObject(doc.bass) ? doc.bass : {};
+    for (const [field, key, kind, def] of BASS_DOC_FIELDS) doc.bass[key] = readGlobal(field, kind, def);
     doc.looperControls = state.looperControls.map(looperRowToDoc);
     doc.looperDoubleTaps = state.looperDoubleTaps.map(looperRowToDoc);
     doc.noteMaps = state.noteMaps.map((map) => ({
@@ -102,7 +52,6 @@ const Mapping = (() => {
       repeatOctaves: orDefault(t.repeatOctaves, false),
       splitNote: orDefault(t.splitNote, 0),
       splitLowChord: orDefault(t.splitLowChord, true),
-      shareChordChannel: orDefault(t.shareChordChannel, false),
       zoneCC: orDefault(t.zoneCC, 0),
       zoneThresh: orDefault(t.zoneThresh, DEFAULT_ZONE_THRESH.slice()),
       aftertouch: t.aftertouchDest || 'OFF',
@@ -204,23 +153,25 @@ const Mapping = (() => {
     resetUndo();
   }
 
+  /* A 'reset' setting the document lacks goes back to its page default (a flag
+     only to an explicit true); a 'keep' one stays as it was. */
+  function receivedGlobal(value, kind, def) {
+    if (kind === 'bool') return value === true;
+    if (kind === 'int') return orDefault(value, def);
+    return value || def;
+  }
+
   function applyGlobalFields(doc) {
-    for (const [field, key] of GLOBAL_DOC_FIELDS) {
-      if (key in doc && !isMissing(doc[key])) setField(field, doc[key]);
+    for (const [field, key, kind, def, whenMissing] of CONFIG_DOC_FIELDS) {
+      if (whenMissing === 'reset') setField(field, receivedGlobal(doc[key], kind, def));
+      else if (key in doc && !isMissing(doc[key])) setField(field, doc[key]);
     }
-    for (const [objKey, fields] of Object.entries(NESTED_DOC_FIELDS)) {
-      const obj = doc[objKey];
-      if (!isObject(obj)) continue;
-      for (const [field, key] of fields) if (key in obj && !isMissing(obj[key])) setField(field, obj[key]);
-    }
+    const bass = doc.bass;
+    if (!isObject(bass)) return;
+    for (const [field, key] of BASS_DOC_FIELDS) if (key in bass && !isMissing(bass[key])) setField(field, bass[key]);
   }
 
   function applyLooper(doc) {
-    setField('looperEnabled', doc.looperEnabled === true);
-    setField('chordLoopMode', doc.chordLoopMode || 'OUTPUT');
-    setField('frippertronicsDecay', orDefault(doc.frippertronicsDecay, 0));
-    setField('looperInputDevice', doc.looperInputDevice || '');
-    setField('looperInputChannel', orDefault(doc.looperInputChannel, 0));
     state.looperControls = asArray(doc.looperControls).map((r) => looperRowFromDoc(r, 'RECORD_TOGGLE'));
     state.looperDoubleTaps = asArray(doc.looperDoubleTaps).map((r) => looperRowFromDoc(r, 'NONE'));
   }
@@ -268,7 +219,6 @@ const Mapping = (() => {
       repeatOctaves: orDefault(c.repeatOctaves, false),
       splitNote: orDefault(c.splitNote, 0),
       splitLowChord: orDefault(c.splitLowChord, true),
-      shareChordChannel: orDefault(c.shareChordChannel, false),
       zoneCC: orDefault(c.zoneCC, 0),
       zoneThresh: Array.isArray(c.zoneThresh) ? c.zoneThresh.slice() : DEFAULT_ZONE_THRESH.slice(),
       aftertouchDest: c.aftertouch || 'OFF',

@@ -2,25 +2,6 @@
    and discard, the notices and the confirmation dialog, themes, tabs, shortcuts and the
    registry the panels join. Every other module builds on it. */
 const Shell = (() => {
-  const GLOBAL_FIELD_DEFAULTS = [
-    ['chordChannel', '1'], ['transposeChannel', '0'], ['latchMode', '1'], ['latchCC', '69'],
-    ['chordLatchChannel', '0'], ['chordPassthroughEnabled', 'false'], ['chordPassthroughChannel', '6'],
-    ['sustainPassthroughEnabled', 'false'], ['sustainPassthroughChannels', '0'], ['chordDebounceMs', '0'],
-    ['chordExpandEnabled', 'false'], ['chordExpandCC', '1'], ['chordExpandLiveUpdate', 'false'],
-    ['chordInputMinNote', '0'], ['chordInputMaxNote', '127'], ['chordInputOctaveShift', '0'],
-    ['rootDetectEnabled', 'false'], ['rootDetectChannel', '2'], ['rootDetectOctave', '2'],
-    ['rootDetectCCEnabled', 'false'], ['rootDetectCC', '0'], ['rootDetectCCChannel', '1'],
-    ['chordInputDevice', 'PadChorus'], ['transposeInputDevice', ''], ['chordPTDevice', 'PadChorus'],
-    ['rootDetectDevice', 'PadChorus'], ['strumDelay', '4'], ['gateDuration', '80'], ['safetyGate', '3000'],
-    ['boppadPTEnabled', 'false'], ['boppadPTChannel', '5'],
-    ['chordOutputEnabled', 'false'], ['chordOutputChannel', '6'], ['chordOutputSilenceGate', '5000'],
-    ['ccStrumEnabled', 'false'], ['ccStrumChannel', '1'], ['ccStrumCC', '1'], ['ccStrumDuration', '80'],
-    ['bassEnabled', 'false'], ['bassOutputChannel', '4'], ['bassOctave', '-1'],
-    ['bassNoteDuration', '500'], ['bassPedalDuration', '5000'],
-    ['looperEnabled', 'false'], ['chordLoopMode', 'OUTPUT'], ['frippertronicsDecay', '0'],
-    ['looperInputDevice', ''], ['looperInputChannel', '0']
-  ];
-
   /* The page's state, in one place; the global form holds the global settings. */
   const state = {
     transformers: [],
@@ -108,16 +89,27 @@ const Shell = (() => {
     if (b) b.addEventListener(name, (payload) => handler(payload || {}));
   }
 
-  /* ---- global form: every global setting is a named hidden field holding text ---- */
+  /* ---- global form: every global setting is a named hidden field holding text ----
+     The settings are the configuration's field table (CONFIG_DOC_FIELDS) and the bass note
+     lengths, which travel in the document's "bass" object, no field of the table. */
+  const BASS_DOC_FIELDS = [['bassEnabled', 'enabled', 'bool', false], ['bassOutputChannel', 'outputChannel', 'int', 4],
+    ['bassOctave', 'octave', 'int', -1], ['bassNoteDuration', 'noteDurationMs', 'int', 500],
+    ['bassPedalDuration', 'pedalDurationMs', 'int', 5000]];
+
   function buildGlobalForm() {
     const form = $('globalForm');
-    for (const [name, value] of GLOBAL_FIELD_DEFAULTS) {
+    for (const [name, , , value] of CONFIG_DOC_FIELDS.concat(BASS_DOC_FIELDS)) {
       const input = document.createElement('input');
       input.type = 'hidden';
       input.name = name;
-      input.value = value;
+      input.value = String(value);
       form.appendChild(input);
     }
+  }
+
+  function pageDefault(field) {
+    const row = CONFIG_DOC_FIELDS.find(([name]) => name === field);
+    return row ? row[3] : undefined;
   }
 
   function globalField(name) { return $('globalForm').elements.namedItem(name); }
@@ -128,8 +120,9 @@ const Shell = (() => {
   }
 
   /* A 0 the configuration holds is a value (latch off, a note of 0), never a
-     stand-in for the default. */
-  function gi(name, def) {
+     stand-in for the default. Without def, a setting of the configuration's field
+     table reads its page default. */
+  function gi(name, def = pageDefault(name)) {
     const n = parseInt(gv(name), 10);
     return Number.isNaN(n) ? def : n;
   }
@@ -438,7 +431,8 @@ const Shell = (() => {
     sendRequest('getMidiDevices');
   }
 
-  return { $, applyTheme, asArray, buildGlobalForm, callPanels, chOptions, clearDirty, deepCopy, escHtml, gb, gi, gv,
-    hideNotice, isMissing, isObject, markDirty, noteName, onDocumentLoaded, orDefault, orZero, registerPageEvents,
-    registerPanel, sendRequest, setField, showConfirm, showNotice, showTab, state, storedTheme, wireShell };
+  return { $, BASS_DOC_FIELDS, applyTheme, asArray, buildGlobalForm, callPanels, chOptions, clearDirty, deepCopy,
+    escHtml, gb, gi, gv, hideNotice, isMissing, isObject, markDirty, noteName, onDocumentLoaded, orDefault, orZero,
+    registerPageEvents, registerPanel, sendRequest, setField, showConfirm, showNotice, showTab, state, storedTheme,
+    wireShell };
 })();

@@ -148,17 +148,13 @@ const ChordEntry = (() => {
     return el.value;
   }
 
-  const CHORD_ENTRY_NUMBER_DEFAULTS = {
-    latchCC: 69, rootDetectCC: 0, chordDebounceMs: 0, chordInputMinNote: 0, chordInputMaxNote: 127, chordInputOctaveShift: 0, chordExpandCC: 1
-  };
-
   /* A number commits when the focus leaves it. Nothing else in the card
      depends on a number, so only the field itself is redrawn: rebuilding the
      card would drop the control the focus is moving to. */
   function commitChordEntryNumber(field, el) {
     setField(field, chordEntryValue(field, el));
     markDirty();
-    el.value = gi(field, CHORD_ENTRY_NUMBER_DEFAULTS[field]);
+    el.value = gi(field);
   }
 
   function onChordEntryChange(event) {

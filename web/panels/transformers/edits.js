@@ -23,7 +23,6 @@ const TransformerEdits = (() => {
       repeatOctaves: false,
       splitNote: 0,
       splitLowChord: true,
-      shareChordChannel: false,
       zoneCC: 0,
       zoneThresh: [1, 32, 95, 127],
       aftertouchDest: 'OFF',
