@@ -24,7 +24,8 @@ const rowsInDocument = (ed) => ed.page.locator('#traceBody tr').count();
 // The table holds only the rows in view, so a test reads it as the musician does: it scrolls
 // the view from the top to the bottom, a page at a time, and notes every row it sees, placed by
 // the space above the rows in the document. The view is left where it was.
-function tableRows(ed) {
+async function tableRows(ed) {
+  await drawn(ed);
   return ed.page.evaluate(async () => {
     const view = document.getElementById('traceScroll');
     const frame = () => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve)));
@@ -50,9 +51,13 @@ function tableRows(ed) {
   });
 }
 
+// While records keep coming the table is drawn a little later, at most a few times a second.
+const drawn = (ed) => ed.page.waitForFunction(() => !TraceView.traceView.drawAsked);
+
 // Delivers many records inside the page in one go, as one batch from the program.
-function fireMany(ed, records) {
-  return ed.page.evaluate((list) => { for (const r of list) window.__bridge.fire('padchorus-midi-trace', r); }, records);
+async function fireMany(ed, records) {
+  await ed.page.evaluate((list) => { for (const r of list) window.__bridge.fire('padchorus-midi-trace', r); }, records);
+  await drawn(ed);
 }
 
 const times = (rows) => rows.map((r) => Number(r[0]));
@@ -155,6 +160,7 @@ test('the view follows new records at the bottom and stays where the musician sc
   assert.equal(times(await tableRows(ed)).at(-1), 650);
   await ed.page.evaluate(() => { const v = document.getElementById('traceScroll'); v.scrollTop = v.scrollHeight; });
   await ed.fire('padchorus-midi-trace', rec('CC', 1, 7, 1, 'Pads', 651));
+  await drawn(ed);
   assert.ok((await view()).fromBottom < 1);
   assert.equal(await lastVisible(), 651);
   await ed.close();

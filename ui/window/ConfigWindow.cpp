@@ -10,6 +10,7 @@
 
 #include "ConfigWebView.h"
 #include "PageScheme.h"
+#include "WebViewRendering.h"
 #include "bridge/ReportEvents.h"
 #include "bridge/ReportFanout.h"
 #include "engine/MidiEngine.h"
@@ -25,6 +26,7 @@ ConfigWindow::ConfigWindow(MidiEngine& engine)
     setPalette(background);
     setAutoFillBackground(true);
     registerPageScheme();
+    chooseWebViewRenderer();
     webView_ = new WebView(engine, *this);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

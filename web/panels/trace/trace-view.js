@@ -2,12 +2,17 @@
    are in the document, between two spacers that stand for the rest, so a record that arrives
    changes a few dozen cells however many rows the table holds, and nothing is laid out while
    the panel is not on screen. The rows themselves are traceView.shown; drawing is asked for once
-   per batch of records and done after the batch, when the whole batch is in. */
+   per batch of records and done after the batch, when the whole batch is in.
+   A record after a quiet spell is drawn at once; while records keep coming, the table is
+   drawn at most once every TRACE_DRAW_GAP_MS. Each draw is a whole new picture of the window
+   for the web engine and the program to compose on the processor the music shares, and a
+   table moving faster than anyone reads it buys nothing for that. */
 const TraceView = (() => {
   const { $, state } = Shell;
 
   const TRACE_OVERSCAN = 8;
-  const traceView = { shown: [], rowHeight: 0, rowHeightFor: null, drawAsked: false, stale: false, drawnTop: -1 };
+  const TRACE_DRAW_GAP_MS = 100;
+  const traceView = { shown: [], rowHeight: 0, rowHeightFor: null, drawAsked: false, stale: false, drawnTop: -1, drawnAt: -Infinity };
 
   function traceOnScreen() {
     return state.activeTab === 'trace' && !document.hidden;
@@ -16,7 +21,14 @@ const TraceView = (() => {
   function askTraceDraw() {
     if (traceView.drawAsked) return;
     traceView.drawAsked = true;
-    queueMicrotask(() => drawTrace('follow'));
+    const wait = traceView.drawnAt + TRACE_DRAW_GAP_MS - performance.now();
+    if (wait > 0) setTimeout(drawAskedTrace, wait);
+    else queueMicrotask(drawAskedTrace);
+  }
+
+  /* A draw made meanwhile (a rebuild, the musician's scrolling) has taken the asked one's place. */
+  function drawAskedTrace() {
+    if (traceView.drawAsked) drawTrace('follow');
   }
 
   /* Whether the musician is following the newest records is read before this draw changes
@@ -48,6 +60,7 @@ const TraceView = (() => {
     $('traceBottomSpace').style.height = Math.max(0, count - Math.max(first, last)) * rowHeight + 'px';
     if (toBottom) view.scrollTop = view.scrollHeight;
     traceView.drawnTop = view.scrollTop;
+    traceView.drawnAt = performance.now();
   }
 
   function showTraceEmpty(show) { $('traceEmpty').hidden = !show; }
@@ -87,23 +100,38 @@ const TraceView = (() => {
     tr.className = 'tr-' + record.type.replace(/\s+/g, '-').toLowerCase();
   }
 
-  /* The rows already in the table are given other records rather than replaced, so the
-     table keeps its elements and only their text changes. */
+  /* A row that still shows a wanted record keeps it, so a record that arrives changes the text
+     of one row rather than of every row; the rows of records that left the view are given the
+     new ones. Records keep their order in traceView.shown, so the kept rows are in order already. */
   function fillTraceRows(first, last) {
     const body = $('traceBody');
-    const wanted = last - first;
-    while (body.rows.length > wanted) body.deleteRow(-1);
-    const fragment = document.createDocumentFragment();
-    for (let i = body.rows.length; i < wanted; i++) fragment.appendChild(traceRow(traceView.shown[first + i]));
-    body.appendChild(fragment);
-    for (let i = 0; i < wanted; i++) showTraceRecord(body.rows[i], traceView.shown[first + i]);
+    const wanted = traceView.shown.slice(first, last);
+    const stays = new Set(wanted);
+    const spare = [];
+    for (const tr of Array.from(body.rows)) {
+      if (stays.has(tr._record)) continue;
+      tr.remove();
+      spare.push(tr);
+    }
+    let next = body.firstElementChild;
+    for (const record of wanted) {
+      if (next && next._record === record) {
+        next = next.nextElementSibling;
+        continue;
+      }
+      const tr = spare.pop();
+      if (tr) showTraceRecord(tr, record);
+      body.insertBefore(tr || traceRow(record), next);
+    }
   }
 
-  /* The view's own scrolling to the bottom also ends here, and is already drawn. */
+  /* The view's own scrolling to the bottom also ends here, and is already drawn. Records that
+     wait for their draw come in with the musician's scrolling, following the bottom as their
+     own draw would have. */
   function onTraceScroll() {
     const view = $('traceScroll');
-    if (traceView.drawAsked || Math.abs(view.scrollTop - traceView.drawnTop) < 1) return;
-    drawTrace('stay');
+    if (Math.abs(view.scrollTop - traceView.drawnTop) < 1) return;
+    drawTrace(traceView.drawAsked ? 'follow' : 'stay');
   }
 
   function wireTraceView() {
