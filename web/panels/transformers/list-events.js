@@ -51,11 +51,18 @@
     card.querySelector('.chevron').setAttribute('aria-expanded', String(openCards.has(id)));
   }
 
+  /* The transformer whose card holds a control, or null for a control outside every card or
+     one that stands for nothing (no data-act). */
+  function transformerOfControl(control) {
+    const card = control.closest('.tcard');
+    const t = card ? transformerById(Number(card.dataset.t)) : null;
+    return t && control.dataset.act ? t : null;
+  }
+
   function onListInput(event) {
     const target = event.target;
-    const card = target.closest('.tcard');
-    const t = card ? transformerById(Number(card.dataset.t)) : null;
-    if (!t || !target.dataset.act) return;
+    const t = transformerOfControl(target);
+    if (!t) return;
     const tr = target.closest('tr[data-pad]');
     switch (target.dataset.act) {
       case 'name':
@@ -87,9 +94,9 @@
 
   function onListChange(event) {
     const target = event.target;
+    const t = transformerOfControl(target);
+    if (!t) return;
     const card = target.closest('.tcard');
-    const t = card ? transformerById(Number(card.dataset.t)) : null;
-    if (!t || !target.dataset.act) return;
     const tr = target.closest('tr[data-pad]');
     switch (target.dataset.act) {
       case 'enable': toggleEnabled(t.id); break;
