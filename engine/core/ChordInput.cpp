@@ -8,9 +8,6 @@ namespace padchorus {
 
 namespace {
 
-// Contact bounce on a chord key must never change the chord.
-constexpr uint32_t kChordKeyReleaseDelayMs = 15;
-
 bool passed(uint32_t now, uint32_t since, uint32_t ms) {
     return static_cast<int32_t>(now - since) >= static_cast<int32_t>(ms);
 }
@@ -25,27 +22,42 @@ bool EngineCore::chordInputNote(uint8_t note, uint8_t& shifted) const {
     return true;
 }
 
-void EngineCore::holdChordKey(uint8_t note) {
-    if (chordInput_.held[note]) return;
-    chordInput_.held[note] = true;
-    ++chordInput_.heldCount;
+void EngineCore::holdChordKey(uint8_t note, uint32_t source) {
+    if (chordInput_.held[note] == 0) ++chordInput_.heldCount;
+    chordInput_.held[note] |= source;
 }
 
 bool EngineCore::recordsChordInput() const {
     return looper_ && looper_->chordLoopMode() != ChordLoopMode::OUTPUT;
 }
 
-void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity) {
+void EngineCore::chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source) {
     uint8_t n;
     if (!chordInputNote(note, n)) return;
     ChordInputState& state = chordInput_;
     if (state.releasePending[n]) {
         state.releasePending[n] = false;
-        holdChordKey(n);
+        holdChordKey(n, source);
         if (state.debounceOpen && !state.latchOn) state.pendingMarks[n] = true;
         return;
     }
-    holdChordKey(n);
+    // The pitch is in the chord already, with its expansions, through another source's key.
+    if (state.held[n] != 0) {
+        state.held[n] |= source;
+        return;
+    }
+    // The hands have reached the next chord: on the next tick the keys of the old one that
+    // went up leave it, rather than sounding with the new keys until their delay runs out.
+    // Keys of the old chord pressed again in this millisecond stay untouched, and hits that
+    // waited, or come later in this millisecond, play on that tick with every key of it.
+    makePendingReleasesDue();
+    state.keyArrivedBeforeTick = true;
+    holdChordKey(n, source);
+    pressNewChordKey(n, velocity);
+}
+
+void EngineCore::pressNewChordKey(uint8_t n, uint8_t velocity) {
+    ChordInputState& state = chordInput_;
     if (recordsChordInput()) looper_->recordChordOn(n, velocity);
     const bool debounce = config_->chordDebounceMs != 0;
     if (state.latchOn && state.latchedChordComplete) {
@@ -121,12 +133,17 @@ void EngineCore::changeChordDirectly(uint8_t note, uint8_t velocity) {
     chordOutputOn(note, velocity);
 }
 
-void EngineCore::chordNoteUp(uint8_t note) {
+void EngineCore::chordNoteUp(uint8_t note, uint32_t source) {
     uint8_t n;
     if (!chordInputNote(note, n)) return;
     ChordInputState& state = chordInput_;
-    if (state.held[n]) {
-        state.held[n] = false;
+    if (state.held[n] != 0) {
+        // Another source still holds the pitch, so it stays in the chord.
+        if ((state.held[n] & ~source) != 0) {
+            state.held[n] &= ~source;
+            return;
+        }
+        state.held[n] = 0;
         if (state.heldCount > 0) --state.heldCount;
     }
     if (state.heldCount == 0) {
@@ -160,17 +177,26 @@ void EngineCore::discardDebounceWindow() {
     std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
 }
 
-// The chord outlives a panic, so a key that went up inside a window the panic closes must
-// still leave the chord; otherwise its note stays with no key left to end it.
-void EngineCore::keepReleasesOfClosedWindow() {
+// A panic ends what sounds, not what the hands hold: the chord a debounce window was
+// collecting becomes the chord at once, without the chord outputs it would have started.
+void EngineCore::keepChordThroughPanic() {
     ChordInputState& state = chordInput_;
-    if (!state.debounceOpen || state.latchOn) return;
-    for (int n = 0; n < kNotes; ++n) {
-        const uint8_t note = static_cast<uint8_t>(n);
-        if (state.pendingNoteOff[n] && !state.held[n] && chord_->contains(note)) {
-            scheduleKeyRelease(note);
-        }
-    }
+    // Keys already up leave now, and a chord the looper's replay changed is rebuilt now, while
+    // the panic still silences what that changes: later, either would start a root note that
+    // no new input asked for.
+    serviceRebuildRequest();
+    makePendingReleasesDue();
+    endDueReleases(now_);
+    if (!state.debounceOpen) return;
+    state.debounceOpen = false;
+    std::memset(state.pendingVelocity, 0, sizeof(state.pendingVelocity));
+    std::memset(state.pendingNoteOff, 0, sizeof(state.pendingNoteOff));
+    chord_->replace(state.pendingMarks);
+    std::memset(state.pendingMarks, 0, sizeof(state.pendingMarks));
+    if (!state.latchOn) return;
+    forgetAllExpansionNotes();
+    state.latchedChordComplete = state.heldCount == 0;
+    if (state.latchedChordComplete) state.typeAtCompletion = chordTypes_.currentType;
 }
 
 void EngineCore::releaseInWindow(uint8_t note) {
@@ -238,14 +264,29 @@ void EngineCore::releaseExpansionNotes(uint8_t note) {
     }
 }
 
+void EngineCore::makePendingReleasesDue() {
+    ChordInputState& state = chordInput_;
+    for (int n = 0; n < kNotes; ++n) {
+        if (state.releasePending[n]) state.keyUpTime[n] = now_ - kChordKeyReleaseDelayMs;
+    }
+}
+
 void EngineCore::scheduleKeyRelease(uint8_t note) {
     chordInput_.releasePending[note] = true;
     chordInput_.keyUpTime[note] = now_;
 }
 
+// Runs before the tick sends the note-on queue, so a hit that waited for the chord to settle
+// goes out in the same tick in which it stops waiting.
+void EngineCore::serviceReleaseDelay(uint32_t now) {
+    endDueReleases(now);
+    chordInput_.keyArrivedBeforeTick = false;
+    playHitsIfChordSettled();
+}
+
 // Keys that went up together leave the chord together and the root is named once for what
 // remains, so that a released C major never announces E and G as passing roots.
-void EngineCore::serviceReleaseDelay(uint32_t now) {
+void EngineCore::endDueReleases(uint32_t now) {
     ChordInputState& state = chordInput_;
     bool removed[kNotes] = {};
     bool anyRemoved = false;

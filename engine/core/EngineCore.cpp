@@ -59,6 +59,8 @@ void EngineCore::attach(const Config& config, ChordSet& chord, MidiInterface& ou
 void EngineCore::reconfigure(bool keepChord) {
     if (!config_) return;
     now_ = output_->millis();
+    // A change of settings ends the wait of hits held for a chord change: they play now.
+    playWaitingHitsNow();
     if (!keepChord) forgetChordInput();
     rebuildAfterChange();
 }
@@ -95,6 +97,8 @@ uint8_t EngineCore::zoneForChannel(uint8_t channel) const {
 // not every synthesiser obeys the burst. A panic stops a playing loop but never starts one.
 void EngineCore::panic() {
     if (!config_) return;
+    // Nothing may start after a panic that no later input causes, so waiting hits are dropped.
+    chordInput_.waitingHitCount = 0;
     endSoundingNotes();
     clearNoteTables();
     for (PadTestRelease& release : padTestReleases_) release.pending = 0;
@@ -106,8 +110,7 @@ void EngineCore::panic() {
 void EngineCore::endSoundingNotes() {
     if (!config_) return;
     now_ = output_->millis();
-    keepReleasesOfClosedWindow();
-    discardDebounceWindow();
+    keepChordThroughPanic();
     endActiveNotes();
     if (soundingNotes_) soundingNotes_->endAllSounding();
     stopAllBassVoices();

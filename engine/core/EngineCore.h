@@ -97,8 +97,12 @@ public:
     bool needsTick() const;
 
     // Chord input, reached through the routing and the looper.
-    void chordNoteDown(uint8_t note, uint8_t velocity);
-    void chordNoteUp(uint8_t note);
+    // `source` is the holder's bit (chordDeviceSource, splitKeyboardSource).
+    void chordNoteDown(uint8_t note, uint8_t velocity, uint32_t source);
+    void chordNoteUp(uint8_t note, uint32_t source);
+    // A pad hit from the routing: it waits while the keys of the old chord are going up.
+    void playPadHit(const PadConfig& pad, const ControllerConfig& controller, uint8_t sourceNote,
+                    uint8_t sourceChannel, uint8_t velocity);
     void transposeKeyDown(uint8_t note);
     void transposeKeyUp(uint8_t note);
     void latchController(uint8_t value);
@@ -199,7 +203,17 @@ private:
     void serviceDebounceWindow(uint32_t now);
     // ---- chord input: helpers ----
     bool chordInputNote(uint8_t note, uint8_t& shifted) const;
-    void holdChordKey(uint8_t note);
+    void holdChordKey(uint8_t note, uint32_t source);
+    void pressNewChordKey(uint8_t note, uint8_t velocity);
+    void endDueReleases(uint32_t now);
+    void makePendingReleasesDue();
+    bool chordChangeUnderway() const;
+    bool holdHitForChordChange(const PadConfig& pad, const ControllerConfig& controller,
+                               uint8_t sourceNote, uint8_t sourceChannel, uint8_t velocity);
+    bool releaseWaitingHit(int controllerIndex, uint8_t sourceChannel, uint8_t sourceNote);
+    void playHitsIfChordSettled();
+    void playWaitingHitsNow();
+    void playWaitingHit(const WaitingHit& hit);
     bool recordsChordInput() const;
     bool keepLatchedChord(uint8_t note);
     void startNewLatchedChord();
@@ -210,7 +224,7 @@ private:
     void releaseExpansionsInWindow(uint8_t note);
     void leaveWindow(uint8_t note);
     void discardDebounceWindow();
-    void keepReleasesOfClosedWindow();
+    void keepChordThroughPanic();
     void releaseExpansionNotes(uint8_t note);
     void scheduleKeyRelease(uint8_t note);
     void releaseChordKey(uint8_t note);

@@ -193,6 +193,7 @@ bool EngineCore::needsTick() const {
     }
     const ChordInputState& chord = chordInput_;
     if (chord.rebuildRequested || chord.debounceOpen || chord.latchReleaseTime != 0) return true;
+    if (chord.waitingHitCount != 0) return true;
     for (bool pending : chord.releasePending) {
         if (pending) return true;
     }

@@ -30,11 +30,12 @@ void EngineCore::handleNoteOn(uint8_t channel, uint8_t note, uint8_t velocity,
         return;
     }
     if (chordInputAccepts(channel, sourceDevice)) {
+        const uint32_t source = chordDeviceSource(sourceDevice);
         if (looperTransposeMode()) {
-            chordInput_.transposeModeKeys[note & 127] = true;
+            chordInput_.transposeModeKeys[note & 127] |= source;
             transposeKeyDown(note);
         } else {
-            chordNoteDown(note, velocity);
+            chordNoteDown(note, velocity, source);
         }
         return;
     }
@@ -64,11 +65,13 @@ void EngineCore::handleNoteOff(uint8_t channel, uint8_t note, uint8_t, const cha
         // A key ends what its note-on started: a chord key held while the looper's transpose
         // mode was switched on would otherwise never leave the chord, nor a transpose key the
         // transposition once the mode is off.
-        if (chordInput_.transposeModeKeys[note & 127]) {
-            chordInput_.transposeModeKeys[note & 127] = false;
-            transposeKeyUp(note);
+        const uint32_t source = chordDeviceSource(sourceDevice);
+        uint32_t& transposing = chordInput_.transposeModeKeys[note & 127];
+        if ((transposing & source) != 0) {
+            transposing &= ~source;
+            if (transposing == 0) transposeKeyUp(note);
         } else {
-            chordNoteUp(note);
+            chordNoteUp(note, source);
         }
         return;
     }
@@ -175,14 +178,15 @@ void EngineCore::remapNoteOn(const ControllerConfig& controller, uint8_t channel
 void EngineCore::keyboardNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
                                 uint8_t velocity) {
     if (isSplitChordNote(controller, note)) {
-        chordNoteDown(note, velocity);
+        chordNoteDown(note, velocity,
+                      splitKeyboardSource(static_cast<int>(&controller - config_->controllers)));
         return;
     }
     const uint8_t padKey = controller.repeatOctaves ? static_cast<uint8_t>(note % 12) : note;
     const PadConfig* pad = findPad(controller, padKey);
     if (!pad) return;
     reportPadHit(controller, static_cast<int>(pad - controller.pads));
-    if (!chord_->empty()) dispatchPadAction(*pad, controller, note, channel, velocity);
+    if (!chord_->empty()) playPadHit(*pad, controller, note, channel, velocity);
 }
 
 void EngineCore::drumNoteOn(const ControllerConfig& controller, uint8_t channel, uint8_t note,
@@ -192,7 +196,7 @@ void EngineCore::drumNoteOn(const ControllerConfig& controller, uint8_t channel,
     const PadConfig* pad = findPad(controller, key);
     if (pad) reportPadHit(controller, static_cast<int>(pad - controller.pads));
     if (pad && !chord_->empty()) {
-        dispatchPadAction(*pad, controller, key, channel, velocity);
+        playPadHit(*pad, controller, key, channel, velocity);
         return;
     }
     if (const Connection* connection = findConnection(controller, key)) {
@@ -252,7 +256,7 @@ void EngineCore::routeNoteOffToController(const ControllerConfig& controller, in
     }
     if (controller.mappingMode == MappingMode::KEYBOARD_MAP) {
         if (isSplitChordNote(controller, note)) {
-            chordNoteUp(note);
+            chordNoteUp(note, splitKeyboardSource(index));
             return;
         }
         if (gate) return;
@@ -268,6 +272,7 @@ void EngineCore::routeNoteOffToController(const ControllerConfig& controller, in
 
 void EngineCore::padNoteOff(const ControllerConfig& controller, int index, uint8_t channel,
                             uint8_t padKey, uint8_t releaseNote) {
+    if (releaseWaitingHit(index, channel, releaseNote)) return;
     const PadConfig* pad = findPad(controller, padKey);
     if (pad && isBassPadAction(pad->action)) {
         if (controller.durationMode == DurationMode::PASSTHROUGH && bassVoices_[index]) {

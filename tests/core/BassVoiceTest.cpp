@@ -224,6 +224,8 @@ TEST_F(BassVoiceScenario, APedalNoteStopsWhenTheLatchLetsTheChordGo) {
     holdChord({60, 64, 67});
     for (uint8_t note : {60, 64, 67}) noteOff(config.chordChannel, note);
     hit(36);
+    // A hit in the millisecond of a new chord key plays on that millisecond's tick.
+    tick();
     take();
 
     controlChange(config.chordChannel, 69, 0);

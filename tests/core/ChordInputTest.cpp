@@ -185,6 +185,7 @@ TEST_F(ChordInput, AMomentaryPedalLiftedFor150msKeepsTheLatch) {
     pedal(127);
     holdChord({60, 64, 67});
     for (uint8_t note : {60, 64, 67}) release(note);
+    runFor(20);
     noteOn(kDrums, 38);
     tick();
     take();
@@ -203,6 +204,7 @@ TEST_F(ChordInput, AMomentaryPedalLiftedFor250msClearsTheChordAndStopsEverySound
     pedal(127);
     holdChord({60, 64, 67});
     for (uint8_t note : {60, 64, 67}) release(note);
+    runFor(20);
     noteOn(kDrums, 38);
     tick();
     take();
@@ -211,8 +213,8 @@ TEST_F(ChordInput, AMomentaryPedalLiftedFor250msClearsTheChordAndStopsEverySound
     EXPECT_TRUE(take().empty());
     runFor(51);
     pedal(127);
-    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPassthrough, 1200), off(64, kPassthrough, 1200),
-                                         off(67, kPassthrough, 1200), off(60, kPadOut, 1200)}));
+    EXPECT_EQ(take(), (std::vector<Sent>{off(60, kPassthrough, 1220), off(64, kPassthrough, 1220),
+                                         off(67, kPassthrough, 1220), off(60, kPadOut, 1220)}));
     EXPECT_TRUE(chord().empty());
 }
 
@@ -308,7 +310,7 @@ TEST_F(ChordInput, ADebouncedChangeOfOneNoteKeepsTheKeysStillHeld) {
     press(69);
     runFor(40);
     EXPECT_EQ(take(),
-              (std::vector<Sent>{off(67, kPassthrough, 1055), on(69, 100, kPassthrough, 1085)}));
+              (std::vector<Sent>{off(67, kPassthrough, 1046), on(69, 100, kPassthrough, 1085)}));
     EXPECT_EQ(chord(), (std::vector<int>{60, 64, 69}));
 }
 

@@ -226,6 +226,8 @@ TEST_F(ChordTypes, TheBassAndTheRootFollowARevoicedChord) {
     apply();
     noteOn(1, 64);
     noteOn(10, 36);
+    // A hit in the millisecond of a new chord key plays on that millisecond's tick.
+    tick();
     take();
 
     // E A D stacks no thirds anywhere, so its lowest pitch class, D, is the root.

@@ -79,8 +79,11 @@ TEST_F(NoteEndings, AKeyReleasedInsideADebounceWindowAPanicClosesStillLeavesTheC
              {1100, Input::Off, 10, 38},
              {2000, Input::Off, 1, 64}},
             3000);
+    // The panic keeps the key still down, E, so the hit after it plays E alone.
     std::vector<Sent> expected{on(36, 80, 4, 30), off(36, 4, 510)};
     for (const Sent& sent : allNotesOff(510)) expected.push_back(sent);
+    expected.push_back(on(64, 100, 3, 1000));
+    expected.push_back(off(64, 3, 1100));
     EXPECT_EQ(take(), expected);
     EXPECT_TRUE(engine.chordSet.empty());
 }
@@ -321,7 +324,7 @@ INSTANTIATE_TEST_SUITE_P(
             1000,
             {on(70, 84, 7, 0), on(64, 92, 7, 200), off(64, 7, 200), off(70, 7, 200),
              on(67, 92, 7, 200), on(70, 92, 7, 200), on(62, 92, 7, 200), on(64, 92, 7, 200),
-             on(61, 84, 7, 200), on(68, 84, 7, 200), off(61, 7, 215), off(68, 7, 215),
+             on(61, 84, 7, 200), on(68, 84, 7, 200), off(61, 7, 200), off(68, 7, 200),
              off(67, 7, 300), off(70, 7, 300), off(62, 7, 300), off(64, 7, 315)}},
         ShrunkPerformance{
             "a live type change inside a debounce window leaves no expansion above the seventh "
@@ -368,8 +371,8 @@ INSTANTIATE_TEST_SUITE_P(
             {on(41, 80, 8, 136), off(41, 8, 315), on(41, 80, 8, 502), off(41, 8, 702),
              on(41, 80, 8, 902), off(41, 8, 1000), on(42, 80, 8, 1036), off(42, 8, 1215)}},
         ShrunkPerformance{
-            "a root and fifth bass hit in the millisecond the last chord key goes up ends "
-            "with the chord",
+            "a root and fifth bass hit in the millisecond the last chord key goes up waits "
+            "for the chord and plays nothing once it is gone",
             R"({"chordLatchMode":0,"strumDelayMs":0,"bass":{"noteDurationMs":96},
             "controllers":[{"inputChannel":10,"outputChannel":3,"durationMode":"GATE",
             "bassPhraseTimeoutMs":458,"pads":[{"note":46,"action":"BASS_ROOT_FIFTH",
@@ -379,7 +382,7 @@ INSTANTIATE_TEST_SUITE_P(
              {291, Input::On, 10, 46, 61},
              {501, Input::Off, 10, 46}},
             2000,
-            {on(28, 61, 3, 291, ""), off(28, 3, 306, "")}},
+            {}},
         ShrunkPerformance{
             "a looped chord transposed past the loop's transposition limit still ends when the "
             "loop stops",

@@ -13,11 +13,14 @@ constexpr uint8_t kPads = 10;
 constexpr uint8_t kMorePads = 11;
 constexpr uint8_t kRemap = 12;
 constexpr uint8_t kSweeps = 13;
+constexpr uint8_t kSplit = 2;
+constexpr uint8_t kSplitNote = 64;
 constexpr uint32_t kLengthMs = 30000;
 constexpr uint32_t kSeeds = 64;
 
-// Random songs over random configurations: every hit is heard, and what goes out is a
-// well-formed note stream on every port and channel that ends in silence.
+// Random songs over random configurations, with chord keys also held on a split keyboard's
+// chord half: every hit is heard, and what goes out is a well-formed note stream on every
+// port and channel that ends in silence.
 class NoteStreamProperty : public CoreTest, public ::testing::WithParamInterface<uint32_t> {
 protected:
     void perform(RandomPerformance& performance) {
@@ -27,9 +30,11 @@ protected:
         performance.addPadController(config, kMorePads);
         performance.addRemapController(config, kRemap);
         performance.addCcStrumController(config, kSweeps);
+        performance.addSplitKeyboard(config, kSplit, kSplitNote);
         apply();
         performance.chordTrack(config, kLengthMs);
-        for (uint8_t channel : {kPads, kMorePads, kRemap}) {
+        performance.heldChordKeys(kSplit, nullptr, 48, kSplitNote - 1, kLengthMs / 2);
+        for (uint8_t channel : {kPads, kMorePads, kRemap, kSplit}) {
             performance.hits(config, channel, kLengthMs);
         }
         performance.sweeps(config, kSweeps, kLengthMs);

@@ -74,14 +74,15 @@ TEST_F(RenderScenario, AChordChangeRestartsTheIteratorAtTheSecondLowestNote) {
 }
 
 TEST_F(RenderScenario, ChordKeysReleasedForLessThanFifteenMillisecondsKeepTheChord) {
-    // Key 67 bounces (released 9 ms); key 64 stays up, so the chord is C G from 115 on.
+    // Key 67 bounces (released 9 ms); key 64 stays up, so the chord is C G from 115 on. The
+    // hit at 114 comes while 64's release is pending, so it waits for it and plays C G too.
     ToolResult result = render(kCMajor +
                                "100 off 1 67\n100 off 1 64\n109 on 1 67 100\n"
                                "114 on 10 42 90\n115 off 10 42\n"
                                "116 on 10 42 90\n117 off 10 42\n");
     EXPECT_EQ(result.out,
-              "114 on 3 64 90 PadChorus\n115 off 3 64 0 PadChorus\n116 on 3 67 90 PadChorus\n117 "
-              "off 3 67 0 PadChorus\n");
+              "115 on 3 67 90 PadChorus\n116 on 3 60 90 PadChorus\n117 off 3 67 0 PadChorus\n"
+              "117 off 3 60 0 PadChorus\n");
 }
 
 TEST_F(RenderScenario, RandomOnATwoNoteChordAlternatesBetweenItsNotes) {

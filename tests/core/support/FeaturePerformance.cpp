@@ -7,6 +7,8 @@ namespace padchorus::test {
 namespace {
 
 constexpr uint8_t kChordChannel = 1;
+constexpr uint8_t kSplitChannel = 2;
+constexpr const char* kSecondChordDevice = "Keys B";
 constexpr uint8_t kTransposeChannel = 4;
 constexpr uint8_t kChordTypeCCChannel = 5;
 constexpr uint8_t kChordTypeCC = 21;
@@ -75,6 +77,8 @@ void FeaturePerformance::configureChordInput(Config& config) {
     config.chordExpandEnabled = r.chance(60);
     config.chordExpandCC = kChordTypeCC;
     config.chordExpandLiveUpdate = r.chance(60);
+    // Empty accepts every port, so a second keyboard on the chord channel plays chords too.
+    if (r.chance(50)) config.chordInputDevice[0] = '\0';
 }
 
 void FeaturePerformance::configureControllers(Config& config) {
@@ -84,6 +88,7 @@ void FeaturePerformance::configureControllers(Config& config) {
     if (pads && r.chance(10)) addPad(*pads, "Panic", 47, PadAction::PANIC, 0, 0);
     if (pads && r.chance(40)) pads->zoneCC = kZoneCC;
     if (r.chance(50)) r.addRemapController(config, kRemapChannel);
+    r.addSplitKeyboard(config, kSplitChannel, kSplitNote);
     if (ControllerConfig* strum = r.addCcStrumController(config, kStrumChannel)) {
         strum->strumVolumeCC = r.chance(50) ? kStrumVolumeCC : 0;
     }
@@ -144,7 +149,9 @@ void FeaturePerformance::configureLooper(Config& config) {
 void FeaturePerformance::perform(const Config& config, uint32_t lengthMs) {
     RandomPerformance& r = random_;
     r.chordTrack(config, lengthMs);
+    secondChordSource(lengthMs);
     r.hits(config, kPadChannel, lengthMs);
+    r.hits(config, kSplitChannel, lengthMs);
     r.hits(config, kRemapChannel, lengthMs);
     r.hits(config, kChordTypePadChannel, lengthMs);
     r.sweeps(config, kStrumChannel, lengthMs);
@@ -166,6 +173,13 @@ void FeaturePerformance::latchPedal(uint32_t lengthMs) {
         r.add(time + held + 1, PerformanceEvent::ControlChange, kChordChannel, kLatchPedalCC, 0);
         time += held + 2 + static_cast<uint32_t>(r.between(1, 16)) * r.beatMs();
     }
+}
+
+// Keys of the chord track's range held on the split keyboard's chord half and on a second
+// keyboard on the chord channel, often on a pitch the chord track holds at the same time.
+void FeaturePerformance::secondChordSource(uint32_t lengthMs) {
+    random_.heldChordKeys(kSplitChannel, nullptr, 48, kSplitNote - 1, lengthMs / 2);
+    random_.heldChordKeys(kChordChannel, kSecondChordDevice, 48, 63, lengthMs / 2);
 }
 
 void FeaturePerformance::transposeKeys(uint32_t lengthMs) {

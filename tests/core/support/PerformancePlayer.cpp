@@ -1,10 +1,14 @@
 #include "PerformancePlayer.h"
 
+#include <algorithm>
+
 namespace padchorus::test {
 
 namespace {
 
 constexpr uint8_t kAllNotesAlternate = 9;
+// The longest a hit waits for a chord change: the chord keys' release delay.
+constexpr uint32_t kLongestWaitMs = 15;
 
 std::string portName(const char* device) {
     return device[0] == '\0' ? kDefaultDeviceName : device;
@@ -67,7 +71,8 @@ void PerformancePlayer::dispatch(const PerformanceEvent& event) {
     EngineCore& core = engine_.core;
     switch (event.kind) {
         case PerformanceEvent::NoteOn:
-            expectHit(event.channel, event.data1, event.data2);
+            expectHit(event, expected_);
+            hitsThisTick_.push_back(event);
             core.handleNoteOn(event.channel, event.data1, event.data2, nullptr);
             break;
         case PerformanceEvent::NoteOff:
@@ -81,8 +86,11 @@ void PerformancePlayer::dispatch(const PerformanceEvent& event) {
 
 // Only DRUM_MAP pad and connection hits are counted; chord, transposition and other inputs
 // are left to the note-stream check.
-void PerformancePlayer::expectHit(uint8_t channel, uint8_t note, uint8_t velocity) {
+void PerformancePlayer::expectHit(const PerformanceEvent& hit, std::map<Output, int>& expected) {
     const Config& config = engine_.config;
+    const uint8_t channel = hit.channel;
+    const uint8_t note = hit.data1;
+    const uint8_t velocity = hit.data2;
     if (channel == config.chordChannel || channel == config.transposeChannel) return;
     for (int i = 0; i < config.controllerCount && i < kMaxControllers; ++i) {
         const ControllerConfig& controller = config.controllers[i];
@@ -94,21 +102,31 @@ void PerformancePlayer::expectHit(uint8_t channel, uint8_t note, uint8_t velocit
             const Connection* connection = findConnection(controller, note);
             if (connection && note >= controller.noteRangeMin && note <= controller.noteRangeMax &&
                 (connection->minVelocity == 0 || velocity >= connection->minVelocity)) {
-                expectNotes(controller, 1);
+                expectNotes(controller, 1, expected);
             }
         } else if (controller.actionCategory == ActionCategory::PADCHORUS) {
             const PadConfig* pad = findPad(controller, note);
             if (pad && (pad->minVelocity == 0 || velocity >= pad->minVelocity)) {
-                expectNotes(controller, notesQueuedByPad(*pad, engine_.chordSet));
+                expectNotes(controller, notesQueuedByPad(*pad, engine_.chordSet), expected);
             }
         }
     }
 }
 
-void PerformancePlayer::expectNotes(const ControllerConfig& controller, int count) {
+void PerformancePlayer::expectNotes(const ControllerConfig& controller, int count,
+                                    std::map<Output, int>& expected) {
     if (count == 0) return;
-    expected_[Output{portName(controller.outputDevice), controller.outputChannel}] += count;
-    hitsExpected_ += count;
+    expected[Output{portName(controller.outputDevice), controller.outputChannel}] += count;
+    if (&expected == &expected_) hitsExpected_ += count;
+}
+
+// A hit that waited for a chord change plays the chord the hands arrived at, which can have
+// fewer notes than the one its millisecond began with.
+std::map<PerformancePlayer::Output, int> PerformancePlayer::expectedWithChordAfterTick() {
+    std::map<Output, int> expected;
+    for (const PerformanceEvent& hit : hitsThisTick_) expectHit(hit, expected);
+    hitsThisTick_.clear();
+    return expected;
 }
 
 void PerformancePlayer::settle(size_t firstSend) {
@@ -120,13 +138,38 @@ void PerformancePlayer::settle(size_t firstSend) {
             ++heard[Output{sent.device.empty() ? kDefaultDeviceName : sent.device, sent.channel}];
         }
     }
-    for (const auto& [output, count] : expected_) {
-        if (heard[output] >= count) continue;
-        lostHits_.push_back("at " + std::to_string(midi_.now) + " on " + output.first + " ch " +
-                            std::to_string(output.second) + ": " + std::to_string(count) +
-                            " note-ons asked for, " + std::to_string(heard[output]) + " sent");
+    settleLateHits(heard);
+    std::map<Output, int> afterTick = expectedWithChordAfterTick();
+    for (const auto& [output, countAtHit] : expected_) {
+        const auto settled = afterTick.find(output);
+        const int count = std::min(countAtHit, settled == afterTick.end() ? 0 : settled->second);
+        if (heard[output] >= count) {
+            heard[output] -= count;
+            continue;
+        }
+        late_.push_back(LateHit{output, midi_.now + kLongestWaitMs});
     }
     expected_.clear();
+}
+
+// A waiting hit is heard when a note starts on its output; one whose chord ended while it
+// waited rightly plays nothing.
+void PerformancePlayer::settleLateHits(std::map<Output, int>& heard) {
+    const bool chordEnded = engine_.chordSet.empty();
+    std::vector<LateHit> stillLate;
+    for (const LateHit& hit : late_) {
+        if (chordEnded) continue;
+        if (heard[hit.output] > 0) {
+            --heard[hit.output];
+        } else if (midi_.now >= hit.deadline) {
+            lostHits_.push_back("by " + std::to_string(midi_.now) + " on " + hit.output.first +
+                                " ch " + std::to_string(hit.output.second) +
+                                ": a hit that waited for the chord change was not heard");
+        } else {
+            stillLate.push_back(hit);
+        }
+    }
+    late_ = std::move(stillLate);
 }
 
 }  // namespace padchorus::test

@@ -19,7 +19,9 @@ bool startsSomething(const PerformanceEvent& event) {
 }
 
 bool ends(const PerformanceEvent& end, const PerformanceEvent& start) {
-    if (end.channel != start.channel || end.data1 != start.data1) return false;
+    if (end.channel != start.channel || end.data1 != start.data1 || end.device != start.device) {
+        return false;
+    }
     if (start.kind == PerformanceEvent::NoteOn) return end.kind == PerformanceEvent::NoteOff;
     return end.kind == PerformanceEvent::ControlChange && end.data2 < 20;
 }
@@ -199,8 +201,11 @@ std::set<std::string> faultSignature(const PerformanceOutcome& outcome) {
     }
     for (const std::string& fault : outcome.faults) {
         const size_t channel = fault.find(", ch ");
-        signature.insert(fault.substr(0, fault.find(':')) +
-                         fault.substr(channel, fault.find(',', channel + 1) - channel));
+        const std::string where =
+            channel == std::string::npos
+                ? std::string()
+                : fault.substr(channel, fault.find(',', channel + 1) - channel);
+        signature.insert(fault.substr(0, fault.find(':')) + where);
     }
     return signature;
 }
@@ -290,6 +295,7 @@ std::string describePerformance(const Performance& performance) {
         text << event.time << " " << kWords[event.kind] << " " << int(event.channel) << " "
              << int(event.data1);
         if (event.kind != PerformanceEvent::NoteOff) text << " " << int(event.data2);
+        if (event.device) text << " @" << event.device;
         text << "\n";
     }
     writeActionsBefore(uint64_t{performance.endTime()} + 1);

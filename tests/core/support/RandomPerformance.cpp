@@ -143,6 +143,22 @@ ControllerConfig* RandomPerformance::addCcStrumController(Config& config, uint8_
     return controller;
 }
 
+ControllerConfig* RandomPerformance::addSplitKeyboard(Config& config, uint8_t inputChannel,
+                                                      uint8_t splitNote) {
+    ControllerConfig* keyboard =
+        addController(config, "Split", inputChannel, randomOutputChannel(),
+                      DurationMode::PASSTHROUGH, MappingMode::KEYBOARD_MAP, 0);
+    if (!keyboard) return nullptr;
+    setText(keyboard->outputDevice, kDeviceNameSize, randomOutputDevice());
+    keyboard->padCount = 0;
+    keyboard->splitNote = splitNote;
+    keyboard->splitLowChord = true;
+    addPad(*keyboard, "High", 72, PadAction::PLAY_ALL, 1, 1);
+    addPad(*keyboard, "High", 76, PadAction::POSITION, static_cast<uint8_t>(between(1, 4)), 1);
+    for (int i = 0; i < keyboard->padCount; ++i) keyboard->pads[i].minVelocity = 0;
+    return keyboard;
+}
+
 uint32_t RandomPerformance::gridTime(uint32_t lengthMs) {
     const uint32_t beats = lengthMs / beatMs_;
     const uint32_t beat = static_cast<uint32_t>(between(0, static_cast<int>(beats))) * beatMs_;
@@ -153,8 +169,8 @@ uint32_t RandomPerformance::gridTime(uint32_t lengthMs) {
 }
 
 void RandomPerformance::add(uint32_t time, PerformanceEvent::Kind kind, uint8_t channel,
-                            uint8_t data1, uint8_t data2) {
-    events_.push_back(PerformanceEvent{time, kind, channel, data1, data2});
+                            uint8_t data1, uint8_t data2, const char* device) {
+    events_.push_back(PerformanceEvent{time, kind, channel, data1, data2, device});
     lastEventTime_ = std::max(lastEventTime_, time);
 }
 
@@ -184,6 +200,22 @@ void RandomPerformance::chordTrack(const Config& config, uint32_t lengthMs) {
         time += beatMs_ * static_cast<uint32_t>(between(1, 4));
     }
     for (uint8_t note : held) add(time, PerformanceEvent::NoteOff, channel, note, 0);
+}
+
+void RandomPerformance::heldChordKeys(uint8_t channel, const char* device, int low, int high,
+                                      uint32_t lengthMs) {
+    std::vector<uint32_t> freeAt(128, 0);
+    const int count = static_cast<int>(lengthMs / beatMs_);
+    for (int i = 0; i < count; ++i) {
+        const uint32_t time = gridTime(lengthMs);
+        const auto key = static_cast<uint8_t>(between(low, high));
+        if (time < freeAt[key]) continue;
+        const uint32_t hold = static_cast<uint32_t>(between(0, 8)) * beatMs_ / 2;
+        add(time, PerformanceEvent::NoteOn, channel, key, static_cast<uint8_t>(between(1, 127)),
+            device);
+        add(time + hold, PerformanceEvent::NoteOff, channel, key, 0, device);
+        freeAt[key] = time + hold + 1;
+    }
 }
 
 void RandomPerformance::hitKey(uint8_t channel, uint8_t note, uint32_t time) {

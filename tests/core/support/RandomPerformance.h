@@ -14,8 +14,9 @@ struct PerformanceEvent {
     uint32_t time;
     Kind kind;
     uint8_t channel;
-    uint8_t data1;  // note or controller number
-    uint8_t data2;  // velocity or value
+    uint8_t data1;                 // note or controller number
+    uint8_t data2;                 // velocity or value
+    const char* device = nullptr;  // the source port; null for the program's own
 };
 
 // A seeded random configuration and a timed performance over it, built the way a band plays:
@@ -39,6 +40,9 @@ public:
     void addBassPad(ControllerConfig& controller);
     // A NOTE_REMAP controller whose connections play chord-range pitches.
     ControllerConfig* addRemapController(Config& config, uint8_t inputChannel);
+    // A KEYBOARD_MAP controller whose keys below splitNote are chord keys, a second chord
+    // source beside the chord channel, with two chord-tone pads above it.
+    ControllerConfig* addSplitKeyboard(Config& config, uint8_t inputChannel, uint8_t splitNote);
     // A CC_STRUM controller sweeping the chord with control change 1.
     ControllerConfig* addCcStrumController(Config& config, uint8_t inputChannel);
 
@@ -46,6 +50,9 @@ public:
     // Chord changes on the chord channel, every one to four beats; each chord's keys go down
     // together (some a few milliseconds apart) and the previous keys go up at the change.
     void chordTrack(const Config& config, uint32_t lengthMs);
+    // Chord keys low..high held for up to four beats, one about every two beats over lengthMs,
+    // from a second source: another device on the chord channel or a split keyboard's half.
+    void heldChordKeys(uint8_t channel, const char* device, int low, int high, uint32_t lengthMs);
     // Hits on every pad and connection note of the controllers listening on inputChannel,
     // mostly on the beat, each with its own note-off after 0..400 ms.
     void hits(const Config& config, uint8_t inputChannel, uint32_t lengthMs);
@@ -65,7 +72,7 @@ public:
     // A random time on the grid: on the beat, on an off-beat, or (rarely) anywhere.
     uint32_t gridTime(uint32_t lengthMs);
     void add(uint32_t time, PerformanceEvent::Kind kind, uint8_t channel, uint8_t data1,
-             uint8_t data2);
+             uint8_t data2, const char* device = nullptr);
 
 private:
     uint8_t randomOutputChannel();
