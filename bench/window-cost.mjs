@@ -265,7 +265,7 @@ async function phase(program, rate, page) {
     lateAll: end.late.all - lateBefore.all,
     clicks,
     load: [loadBefore, end.load],
-    traceRecords: page ? await page.evaluate('_traceAllRows.length').catch(() => 'no answer') : null,
+    traceRecords: page ? await page.evaluate('Trace.traceRecords().length').catch(() => 'no answer') : null,
   };
 }
 
@@ -300,10 +300,10 @@ async function main() {
   let page;
   try {
     page = await connectPage(debugPort);
-    await waitFor(() => page.evaluate('typeof state !== "undefined" && state.configReceived === true'), 'the configuration in the page');
+    await waitFor(() => page.evaluate('typeof Shell !== "undefined" && Shell.state.configReceived === true'), 'the configuration in the page');
     const tab = await page.centreOf('.tab[data-tab="trace"]');
     await page.click(tab.x, tab.y);
-    await waitFor(() => page.evaluate(`state.activeTab === 'trace'`), 'the Trace panel');
+    await waitFor(() => page.evaluate(`Shell.state.activeTab === 'trace'`), 'the Trace panel');
     await sleep(3000);
     const shown = [];
     for (const rate of RATES) shown.push(await phase(program, rate, page));

@@ -72,7 +72,7 @@ void installConfigProbe(ConfigWindow& window) {
     probe.setWorldId(QWebEngineScript::MainWorld);
     probe.setSourceCode(
         QStringLiteral("window.addEventListener('DOMContentLoaded', () => {"
-                       "  window.__JUCE__.backend.addEventListener('padchorus-config', () => {"
+                       "  window.__PADCHORUS__.backend.addEventListener('padchorus-config', () => {"
                        "    if (document.title !== 'bench:config-handled') document.title = "
                        "'bench:config-handled';"
                        "  });"
@@ -110,20 +110,21 @@ std::vector<double> numbersFrom(const QVariant& list) {
 
 // Each getConfig is sent when the previous answer has been handled, all timed by the page.
 std::vector<double> roundTripsMs(ConfigWindow& window) {
-    runInPage(window, QStringLiteral("(() => {"
-                                     "  const times = []; window.__benchTrips = times;"
-                                     "  let sentAt = 0;"
-                                     "  const next = () => { sentAt = performance.now();"
-                                     "    window.__JUCE__.backend.emitEvent('getConfig', {}); };"
-                                     "  window.__JUCE__.backend.addEventListener("
-                                     "      'padchorus-config', () => {"
-                                     "    if (!sentAt) return;"
-                                     "    times.push(performance.now() - sentAt); sentAt = 0;"
-                                     "    if (times.length < %1) setTimeout(next, 0);"
-                                     "  });"
-                                     "  next();"
-                                     "})()")
-                          .arg(kRoundTrips));
+    runInPage(window,
+              QStringLiteral("(() => {"
+                             "  const times = []; window.__benchTrips = times;"
+                             "  let sentAt = 0;"
+                             "  const next = () => { sentAt = performance.now();"
+                             "    window.__PADCHORUS__.backend.emitEvent('getConfig', {}); };"
+                             "  window.__PADCHORUS__.backend.addEventListener("
+                             "      'padchorus-config', () => {"
+                             "    if (!sentAt) return;"
+                             "    times.push(performance.now() - sentAt); sentAt = 0;"
+                             "    if (times.length < %1) setTimeout(next, 0);"
+                             "  });"
+                             "  next();"
+                             "})()")
+                  .arg(kRoundTrips));
     waitFor(
         [&] {
             return runInPage(window, QStringLiteral("window.__benchTrips.length")).toInt() >=
@@ -206,7 +207,7 @@ int pageTraceCount(ConfigWindow& window) {
 bool openTracePanel(ConfigWindow& window, FakeMidiPorts::Input& input) {
     runInPage(window,
               QStringLiteral("window.__benchTraces = 0;"
-                             "window.__JUCE__.backend.addEventListener('padchorus-midi-trace',"
+                             "window.__PADCHORUS__.backend.addEventListener('padchorus-midi-trace',"
                              "    () => { window.__benchTraces += 1; });"
                              "document.querySelector('.tab[data-tab=\"trace\"]').click();"));
     return waitFor(

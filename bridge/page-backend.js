@@ -9,7 +9,7 @@ Object.defineProperty(window, '__padchorusInstallBackend', {
     'use strict';
     const listeners = new Map();
 
-    window.__JUCE__ = {
+    window.__PADCHORUS__ = {
       backend: {
         addEventListener(name, handler) {
           if (!listeners.has(name)) listeners.set(name, []);

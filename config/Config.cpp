@@ -101,28 +101,27 @@ void addDefaultPads(ControllerConfig& controller, const DefaultPad (&pads)[N]) {
     }
 }
 
-void setGlobalDefaults(Config& config) {
-    config.configVersion = 1;
-    config.chordChannel = 1;
-    config.transposeChannel = 0;
-    config.strumDelayMs = 50;
-    config.noteDurationMs = 80;
-    config.expressiveSafetyGateMs = 3000;
-    config.chordLatchMode = 1;
-    config.chordLatchCC = 69;
-    config.chordLatchChannel = 0;
-    config.chordPassthroughChannel = 3;
-    config.rootDetectChannel = 2;
-    config.rootDetectOctave = 2;
-    config.rootDetectCCChannel = 1;
-    config.chordExpandCC = 1;
-    config.chordInputMinNote = 0;
-    config.chordInputMaxNote = 127;
-    setText(config.chordInputDevice, kDefaultDeviceName);
-    setText(config.chordPTDevice, kDefaultDeviceName);
-    setText(config.rootDetectDevice, kDefaultDeviceName);
-    config.chordLoopMode = ChordLoopMode::OUTPUT;
+template <typename Field, typename Value>
+void setModelDefault(Field& field, Value value) {
+    field = static_cast<Field>(value);
 }
+
+template <size_t N>
+void setModelDefault(char (&field)[N], const char* text) {
+    setText(field, text);
+}
+
+#define PADCHORUS_SET_MODEL_DEFAULT(key, type, rule, lo, hi, model, reader, io, sound, page) \
+    setModelDefault(config.key, model);
+#define PADCHORUS_LIST_STAYS_EMPTY(...)
+
+// The lists stay empty here: the starter controllers are added one by one.
+void setGlobalDefaults(Config& config) {
+    PADCHORUS_CONFIG_FIELDS(PADCHORUS_SET_MODEL_DEFAULT, PADCHORUS_LIST_STAYS_EMPTY)
+}
+
+#undef PADCHORUS_SET_MODEL_DEFAULT
+#undef PADCHORUS_LIST_STAYS_EMPTY
 
 }  // namespace
 

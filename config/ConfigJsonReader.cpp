@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "ConfigFieldVisit.h"
 #include "ConfigJson.h"
 #include "JsonFields.h"
 #include "JsonParse.h"
@@ -14,131 +15,119 @@ constexpr uint8_t kApproachThresholdOfLegacyApproach = 64;
 constexpr uint16_t kDefaultBassNoteDurationMs = 500;
 constexpr uint16_t kDefaultBassPedalDurationMs = 5000;
 
-// Reads the elements of an array member into records, at most capacity of them; every element
-// becomes one record, a non-object one with all its reader defaults. Returns the count read:
-// 0 when the member is missing or not an array.
-template <typename Record, size_t Capacity, typename ReadOne>
-int readList(const Json& object, const char* key, Record (&records)[Capacity], ReadOne readOne) {
-    const Json* list = member(object, key);
-    if (list == nullptr || !list->is_array()) return 0;
-    int count = 0;
-    for (const Json& element : *list) {
-        if (count == static_cast<int>(Capacity)) break;
-        readOne(element, records[count++]);
+template <typename Record>
+void readRecord(const Json& element, Record& record, const ListContext& context);
+
+// Reads the members of one JSON value into a record by its field table. The value may be
+// anything: a non-object simply has every key missing.
+template <typename Record>
+class RecordReader {
+public:
+    RecordReader(const Json& element, Record& record, const ListContext& context)
+        : element_(element), record_(record), context_(context) {}
+
+    template <typename Field, typename Default>
+    void field(rule::Keep, const FieldInfo& info, Field Record::*slot, Default) {
+        keep(element_, info.key, record_.*slot, info.lo, info.hi);
     }
-    return count;
-}
 
-void readGlobals(const Json& root, Config& config) {
-    config.configVersion = rangedU8(root, "configVersion", 0);
-    keep(root, "chordChannel", config.chordChannel);
-    config.transposeChannel = rangedU8(root, "transposeChannel", 0);
-    keep(root, "strumDelayMs", config.strumDelayMs);
-    keep(root, "noteDurationMs", config.noteDurationMs);
-    keep(root, "expressiveSafetyGateMs", config.expressiveSafetyGateMs);
-    keep(root, "chordLatchMode", config.chordLatchMode);
-    keep(root, "chordLatchCC", config.chordLatchCC);
-    config.chordLatchChannel = rangedU8(root, "chordLatchChannel", 0);
-    config.chordPassthroughEnabled = flag(root, "chordPassthroughEnabled", false);
-    config.chordPassthroughChannel = rangedU8(root, "chordPassthroughChannel", 6);
-    config.sustainPassthroughEnabled = flag(root, "sustainPassthroughEnabled", false);
-    config.sustainPassthroughChannels = rangedU16(root, "sustainPassthroughChannels", 0);
-    config.rootDetectEnabled = flag(root, "rootDetectEnabled", false);
-    config.rootDetectChannel = rangedU8(root, "rootDetectChannel", 2);
-    config.rootDetectOctave = rangedI8(root, "rootDetectOctave", 2);
-    config.rootDetectCCEnabled = flag(root, "rootDetectCCEnabled", false);
-    config.rootDetectCC = rangedU8(root, "rootDetectCC", 0);
-    config.rootDetectCCChannel = rangedU8(root, "rootDetectCCChannel", 1);
-    config.chordDebounceMs = rangedU16(root, "chordDebounceMs", 0);
-    config.chordExpandEnabled = flag(root, "chordExpandEnabled", false);
-    config.chordExpandCC = rangedU8(root, "chordExpandCC", 1);
-    config.chordExpandLiveUpdate = flag(root, "chordExpandLiveUpdate", false);
-    config.chordInputMinNote = rangedU8(root, "chordInputMinNote", 0);
-    config.chordInputMaxNote = rangedU8(root, "chordInputMaxNote", 127);
-    config.chordInputOctaveShift = rangedI8(root, "chordInputOctaveShift", 0);
-    text(root, "chordInputDevice", config.chordInputDevice, kDefaultDeviceName);
-    text(root, "transposeInputDevice", config.transposeInputDevice, "");
-    text(root, "chordPTDevice", config.chordPTDevice, kDefaultDeviceName);
-    text(root, "rootDetectDevice", config.rootDetectDevice, kDefaultDeviceName);
-    config.looperEnabled = flag(root, "looperEnabled", false);
-    config.chordLoopMode = name(root, "chordLoopMode", ChordLoopMode::OUTPUT);
-    config.frippertronicsDecay = rangedU8(root, "frippertronicsDecay", 0);
-    text(root, "looperInputDevice", config.looperInputDevice, "");
-    config.looperInputChannel = rangedU8(root, "looperInputChannel", 0);
-}
+    template <typename Field, typename Default>
+    void field(rule::Ranged, const FieldInfo& info, Field Record::*slot, Default readerDefault) {
+        record_.*slot = ranged(element_, info.key, info.lo, info.hi,
+                               static_cast<Field>(readerDefault(record_, context_)));
+    }
 
-void readLooperLists(const Json& root, Config& config) {
-    auto readControl = [](LooperAction readerDefault) {
-        return [readerDefault](const Json& element, LooperControl& control) {
-            control.isCC = flag(element, "isCC", false);
-            control.channel = rangedU8(element, "channel", 1);
-            control.number = rangedU8(element, "number", 0);
-            control.action = name(element, "action", readerDefault);
-        };
-    };
-    config.looperControlCount = static_cast<uint8_t>(readList(
-        root, "looperControls", config.looperControls, readControl(LooperAction::RECORD_TOGGLE)));
-    config.looperDoubleTapCount = static_cast<uint8_t>(readList(
-        root, "looperDoubleTaps", config.looperDoubleTaps, readControl(LooperAction::NONE)));
-}
+    template <typename Default>
+    void field(rule::Wrapped, const FieldInfo& info, uint8_t Record::*slot, Default readerDefault) {
+        record_.*slot =
+            wrapped(element_, info.key, static_cast<uint8_t>(readerDefault(record_, context_)));
+    }
 
-void readConnection(const Json& element, Connection& connection) {
-    connection.inNote = wrapped(element, "inNote", 0);
-    connection.outNote = wrapped(element, "outNote", 0);
-    connection.minVelocity = rangedU8(element, "minVelocity", 0);
-}
+    template <typename Default>
+    void field(rule::Flag, const FieldInfo& info, bool Record::*slot, Default readerDefault) {
+        record_.*slot = flag(element_, info.key, readerDefault(record_, context_));
+    }
 
-void readCCRoute(const Json& element, CCRoute& route) {
-    route.inChannel = rangedU8(element, "inChannel", 0);
-    route.inCC = rangedU8(element, "inCC", 0);
-    route.outCC = rangedU8(element, "outCC", route.inCC);
-    route.toggle = flag(element, "toggle", false);
-    route.outChannelMask = rangedU16(element, "outChannelMask", 0);
-}
+    template <size_t N, typename Default>
+    void field(rule::Text, const FieldInfo& info, char (Record::*slot)[N], Default readerDefault) {
+        text(element_, info.key, record_.*slot, readerDefault(record_, context_));
+    }
 
-void readNoteToCCRule(const Json& element, NoteToCCRule& rule) {
-    rule.inNote = rangedU8(element, "inNote", 0);
-    rule.outCC = rangedU8(element, "outCC", 0);
-    rule.outValue = rangedU8(element, "outValue", 255);
-}
+    template <typename Enum, typename Default>
+    void field(rule::Named, const FieldInfo& info, Enum Record::*slot, Default readerDefault) {
+        record_.*slot = name(element_, info.key, readerDefault(record_, context_));
+    }
 
-void readCCToNoteRule(const Json& element, CCToNoteRule& rule) {
-    rule.inCC = rangedU8(element, "inCC", 0);
-    rule.volumeCC = rangedU8(element, "volumeCC", 0);
-    rule.durationMs = rangedU16(element, "durationMs", 80);
-}
+    template <typename Default>
+    void field(rule::Thresholds, const FieldInfo& info, ZoneThresholds Record::*slot,
+               Default readerDefault) {
+        ZoneThresholds& thresholds = record_.*slot;
+        std::memcpy(thresholds, readerDefault(record_, context_), sizeof thresholds);
+        const Json* array = member(element_, info.key);
+        if (array == nullptr || !array->is_array()) return;
+        for (size_t i = 0; i < array->size() && i < kZoneThresholdCount; ++i) {
+            thresholds[i] = looseByte((*array)[i]);
+        }
+    }
 
-void readPad(const Json& element, PadConfig& pad) {
-    text(element, "name", pad.name, "Pad");
-    pad.note = wrapped(element, "note", 0);
-    pad.action = name(element, "action", PadAction::POSITION);
-    pad.position = wrapped(element, "position", 1);
-    pad.alternate = wrapped(element, "alternate", 1);
-    pad.octave = name(element, "octave", OctaveShift::NONE);
-    std::optional<int32_t> given = integer(member(element, "octaveProbability"));
-    pad.octaveProbability = (given && *given >= 0 && *given <= 255)
-                                ? static_cast<uint8_t>(*given)
-                                : wrapped(element, "skipPct", 0);
-    pad.minVelocity = rangedU8(element, "minVelocity", 0);
-    pad.approachThreshold = rangedU8(element, "approachThreshold", 0);
+    template <size_t N, typename Default>
+    void field(rule::MapNameOrLegacy, const FieldInfo& info, char (Record::*slot)[N],
+               Default readerDefault) {
+        if (!textIfString(element_, info.key, record_.*slot, N) &&
+            !textIfString(element_, "noteMapName", record_.*slot, N)) {
+            setText(record_.*slot, readerDefault(record_, context_));
+        }
+    }
+
+    template <typename Default>
+    void field(rule::ProbabilityOrSkipPct, const FieldInfo& info, uint8_t Record::*slot, Default) {
+        std::optional<int32_t> given = integerWithin(element_, info.key, info.lo, info.hi);
+        record_.*slot = given ? static_cast<uint8_t>(*given) : wrapped(element_, "skipPct", 0);
+    }
+
+    // Every element, even one that is not an object, becomes one entry; elements beyond the
+    // capacity are dropped.
+    template <typename Element, size_t Capacity, typename Count, typename When>
+    void list(const ListInfo& info, Element (Record::*elements)[Capacity], Count Record::*count,
+              When readsAndWrites) {
+        if (!readsAndWrites(record_)) {
+            record_.*count = 0;
+            return;
+        }
+        const Json* array = member(element_, info.key);
+        if (array == nullptr || !array->is_array()) {
+            if (info.missing == WhenMissing::EmptyList) record_.*count = 0;
+            return;
+        }
+        int read = 0;
+        for (const Json& item : *array) {
+            if (read == static_cast<int>(Capacity)) break;
+            readRecord(item, (record_.*elements)[read++], info.context);
+        }
+        record_.*count = static_cast<Count>(read);
+    }
+
+private:
+    const Json& element_;
+    Record& record_;
+    const ListContext& context_;
+};
+
+// What a record's table cannot say: the conversions of older documents, run once the
+// record's own keys are read.
+template <typename Record>
+void afterReading(const Json&, Record&) {}
+
+void afterReading(const Json&, PadConfig& pad) {
     if (pad.action == PadAction::BASS_APPROACH) {
         pad.action = PadAction::BASS_ROOT;
         pad.approachThreshold = kApproachThresholdOfLegacyApproach;
     }
 }
 
-void readZoneThresholds(const Json& element, ControllerConfig& controller) {
-    static constexpr uint8_t kDefaults[kZoneThresholdCount] = {1, 30, 64, 95};
-    std::memcpy(controller.zoneThresh, kDefaults, sizeof kDefaults);
-    const Json* list = member(element, "zoneThresh");
-    if (list == nullptr || !list->is_array()) return;
-    for (size_t i = 0; i < list->size() && i < kZoneThresholdCount; ++i) {
-        controller.zoneThresh[i] = looseByte((*list)[i]);
-    }
-}
-
 // Older documents kept one octave for all bass pads on the controller itself.
-void applyLegacyBassOctave(int8_t bassOctave, ControllerConfig& controller) {
+void afterReading(const Json& element, ControllerConfig& controller) {
+    int8_t bassOctave = rangedI8(element, "bassOctave", 0);
     if (bassOctave != -2 && bassOctave != -1 && bassOctave != 1) return;
     for (int i = 0; i < controller.padCount; ++i) {
         PadConfig& pad = controller.pads[i];
@@ -146,95 +135,6 @@ void applyLegacyBassOctave(int8_t bassOctave, ControllerConfig& controller) {
             pad.octave = static_cast<OctaveShift>(bassOctave);
         }
     }
-}
-
-void readControllerSettings(const Json& element, ControllerConfig& controller) {
-    text(element, "name", controller.name, "Controller");
-    controller.inputChannel = wrapped(element, "inputChannel", 10);
-    controller.outputChannel = wrapped(element, "outputChannel", 3);
-    controller.durationMode = name(element, "durationMode", DurationMode::PASSTHROUGH);
-    controller.mappingMode = name(element, "mappingMode", MappingMode::DRUM_MAP);
-    controller.actionCategory = name(element, "actionCategory", ActionCategory::PADCHORUS);
-    controller.splitNote = wrapped(element, "splitNote", 0);
-    controller.splitLowChord = flag(element, "splitLowChord", true);
-    controller.repeatOctaves = flag(element, "repeatOctaves", false);
-    controller.zoneCC = wrapped(element, "zoneCC", 0);
-    controller.aftertouch = name(element, "aftertouch", AftertouchMode::OFF);
-    text(element, "inputMapName", controller.inputMapName, "");
-    if (!textIfString(element, "outputMapName", controller.outputMapName,
-                      sizeof controller.outputMapName) &&
-        !textIfString(element, "noteMapName", controller.outputMapName,
-                      sizeof controller.outputMapName)) {
-        setText(controller.outputMapName, "");
-    }
-    controller.noteRangeMin = rangedU8(element, "noteRangeMin", 0);
-    controller.noteRangeMax = rangedU8(element, "noteRangeMax", 127);
-    controller.bassNoteDurationMs =
-        rangedU16(element, "bassNoteDurationMs", kDefaultBassNoteDurationMs);
-    controller.bassPedalDurationMs =
-        rangedU16(element, "bassPedalDurationMs", kDefaultBassPedalDurationMs);
-    controller.bassPhraseTimeoutMs = rangedU16(element, "bassPhraseTimeoutMs", 800);
-    controller.ccNumber = rangedU8(element, "ccNumber", 1);
-    controller.ccNoteDurationMs = rangedU16(element, "ccNoteDurationMs", 80);
-    controller.strumVolumeCC = rangedU8(element, "strumVolumeCC", 0);
-    controller.passthroughEnabled = flag(element, "passthroughEnabled", false);
-    controller.passthroughChannel = rangedU8(element, "passthroughChannel", 5);
-    text(element, "inputDevice", controller.inputDevice, kDefaultDeviceName);
-    text(element, "outputDevice", controller.outputDevice, kDefaultDeviceName);
-    text(element, "passthroughDevice", controller.passthroughDevice, kDefaultDeviceName);
-}
-
-// Rule lists belong to one transformer kind each; other kinds ignore them even when present.
-void readRuleLists(const Json& element, ControllerConfig& controller) {
-    controller.ccRouteCount = 0;
-    controller.noteToCCRuleCount = 0;
-    controller.ccToNoteRuleCount = 0;
-    if (controller.actionCategory == ActionCategory::CC_ROUTER) {
-        controller.ccRouteCount = readList(element, "ccRoutes", controller.ccRoutes, readCCRoute);
-    }
-    if (controller.actionCategory == ActionCategory::NOTE_CC_CONVERT) {
-        controller.noteToCCRuleCount =
-            readList(element, "noteToCCRules", controller.noteToCCRules, readNoteToCCRule);
-        controller.ccToNoteRuleCount =
-            readList(element, "ccToNoteRules", controller.ccToNoteRules, readCCToNoteRule);
-    }
-}
-
-void readController(const Json& element, ControllerConfig& controller) {
-    readControllerSettings(element, controller);
-    int8_t bassOctave = rangedI8(element, "bassOctave", 0);
-    readRuleLists(element, controller);
-    controller.connectionCount = static_cast<uint8_t>(
-        readList(element, "connections", controller.connections, readConnection));
-    controller.enabled = flag(element, "enabled", true);
-    readZoneThresholds(element, controller);
-    controller.padCount = readList(element, "pads", controller.pads, readPad);
-    applyLegacyBassOctave(bassOctave, controller);
-}
-
-void readNoteMapEntry(const Json& element, NoteMapEntry& entry) {
-    entry.note = wrapped(element, "note", 0);
-    text(element, "label", entry.label, "");
-}
-
-void readNoteMap(const Json& element, NoteMap& map) {
-    text(element, "name", map.name, "Map");
-    map.role = name(element, "role", NoteMapRole::output);
-    map.entryCount =
-        static_cast<uint8_t>(readList(element, "entries", map.entries, readNoteMapEntry));
-}
-
-void readControllers(const Json& root, Config& config) {
-    const Json* list = member(root, "controllers");
-    if (list == nullptr || !list->is_array()) return;
-    config.controllerCount = readList(root, "controllers", config.controllers, readController);
-}
-
-void readNoteMaps(const Json& root, Config& config) {
-    const Json* list = member(root, "noteMaps");
-    if (list == nullptr || !list->is_array()) return;
-    config.noteMapCount =
-        static_cast<uint8_t>(readList(root, "noteMaps", config.noteMaps, readNoteMap));
 }
 
 // Older documents described a single bass player at the top level; it becomes a controller.
@@ -273,13 +173,17 @@ void applyBassNoteLengths(const Json& root, Config& config) {
     }
 }
 
-void readDocument(const Json& root, Config& config) {
-    readGlobals(root, config);
-    readLooperLists(root, config);
-    readControllers(root, config);
-    readNoteMaps(root, config);
+void afterReading(const Json& root, Config& config) {
     addLegacyBassController(root, config);
     applyBassNoteLengths(root, config);
+}
+
+// After every afterReading overload, so that the record's own one is chosen.
+template <typename Record>
+void readRecord(const Json& element, Record& record, const ListContext& context) {
+    RecordReader<Record> reader(element, record, context);
+    Fields<Record>::visit(reader);
+    afterReading(element, record);
 }
 
 }  // namespace
@@ -287,7 +191,7 @@ void readDocument(const Json& root, Config& config) {
 bool readConfigJson(Config& config, const char* text, size_t length) {
     Json document;
     if (!parseJsonValue(text, length, kConfigNestingLimit, document)) return false;
-    readDocument(document, config);
+    readRecord(document, config, ListContext{});
     return true;
 }
 

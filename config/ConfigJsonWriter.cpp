@@ -1,6 +1,8 @@
 #include <cstring>
 #include <string>
+#include <type_traits>
 
+#include "ConfigFieldVisit.h"
 #include "ConfigJson.h"
 #include "ConfigJsonDocument.h"
 
@@ -24,192 +26,70 @@ size_t expectedDocumentSize(const Config& config) {
     return size;
 }
 
-template <size_t N>
-void writeText(JsonTextWriter& out, const char* name, const char (&buffer)[N]) {
-    out.key(name);
-    out.string(buffer, strnlen(buffer, N));
-}
+template <typename Record>
+void writeRecord(JsonTextWriter& out, const Record& record);
 
-void writeInteger(JsonTextWriter& out, const char* name, int64_t value) {
-    out.key(name);
-    out.integer(value);
-}
-
-void writeFlag(JsonTextWriter& out, const char* name, bool value) {
-    out.key(name);
+void writeValue(JsonTextWriter& out, bool value) {
     out.boolean(value);
 }
 
-template <typename Enum>
-void writeName(JsonTextWriter& out, const char* name, Enum code) {
-    out.key(name);
+template <typename Number, std::enable_if_t<std::is_integral_v<Number>, int> = 0>
+void writeValue(JsonTextWriter& out, Number value) {
+    out.integer(value);
+}
+
+template <typename Enum, std::enable_if_t<std::is_enum_v<Enum>, int> = 0>
+void writeValue(JsonTextWriter& out, Enum code) {
     out.plainString(enumToString(code));
 }
 
-template <typename Record, size_t Capacity, typename WriteOne>
-void writeList(JsonTextWriter& out, const char* name, const Record (&records)[Capacity], int count,
-               WriteOne writeOne) {
-    out.key(name);
+template <size_t N>
+void writeValue(JsonTextWriter& out, const char (&text)[N]) {
+    out.string(text, strnlen(text, N));
+}
+
+void writeValue(JsonTextWriter& out, const ZoneThresholds& thresholds) {
     out.beginArray();
-    for (int i = 0; i < count && i < static_cast<int>(Capacity); ++i) {
-        out.beginObject();
-        writeOne(out, records[i]);
-        out.endObject();
-    }
+    for (uint8_t threshold : thresholds) out.integer(threshold);
     out.endArray();
 }
 
-void writeLooperControl(JsonTextWriter& out, const LooperControl& control) {
-    writeFlag(out, "isCC", control.isCC);
-    writeInteger(out, "channel", control.channel);
-    writeInteger(out, "number", control.number);
-    writeName(out, "action", control.action);
-}
+// Writes a record's keys by its field table. Each list is an array of exactly its count of
+// objects, present even when empty, unless the table says the record does not carry it.
+template <typename Record>
+class RecordWriter {
+public:
+    RecordWriter(JsonTextWriter& out, const Record& record) : out_(out), record_(record) {}
 
-void writeConnection(JsonTextWriter& out, const Connection& connection) {
-    writeInteger(out, "inNote", connection.inNote);
-    writeInteger(out, "outNote", connection.outNote);
-    writeInteger(out, "minVelocity", connection.minVelocity);
-}
-
-void writeCCRoute(JsonTextWriter& out, const CCRoute& route) {
-    writeInteger(out, "inChannel", route.inChannel);
-    writeInteger(out, "inCC", route.inCC);
-    writeInteger(out, "outCC", route.outCC);
-    writeFlag(out, "toggle", route.toggle);
-    writeInteger(out, "outChannelMask", route.outChannelMask);
-}
-
-void writeNoteToCCRule(JsonTextWriter& out, const NoteToCCRule& rule) {
-    writeInteger(out, "inNote", rule.inNote);
-    writeInteger(out, "outCC", rule.outCC);
-    writeInteger(out, "outValue", rule.outValue);
-}
-
-void writeCCToNoteRule(JsonTextWriter& out, const CCToNoteRule& rule) {
-    writeInteger(out, "inCC", rule.inCC);
-    writeInteger(out, "volumeCC", rule.volumeCC);
-    writeInteger(out, "durationMs", rule.durationMs);
-}
-
-void writePad(JsonTextWriter& out, const PadConfig& pad) {
-    writeText(out, "name", pad.name);
-    writeInteger(out, "note", pad.note);
-    writeName(out, "action", pad.action);
-    writeInteger(out, "position", pad.position);
-    writeInteger(out, "alternate", pad.alternate);
-    writeName(out, "octave", pad.octave);
-    writeInteger(out, "octaveProbability", pad.octaveProbability);
-    writeInteger(out, "minVelocity", pad.minVelocity);
-    writeInteger(out, "approachThreshold", pad.approachThreshold);
-}
-
-void writeControllerSettings(JsonTextWriter& out, const ControllerConfig& controller) {
-    writeText(out, "name", controller.name);
-    writeFlag(out, "enabled", controller.enabled);
-    writeInteger(out, "inputChannel", controller.inputChannel);
-    writeInteger(out, "outputChannel", controller.outputChannel);
-    writeName(out, "durationMode", controller.durationMode);
-    writeName(out, "mappingMode", controller.mappingMode);
-    writeName(out, "actionCategory", controller.actionCategory);
-    writeInteger(out, "splitNote", controller.splitNote);
-    writeFlag(out, "splitLowChord", controller.splitLowChord);
-    writeFlag(out, "repeatOctaves", controller.repeatOctaves);
-    writeInteger(out, "zoneCC", controller.zoneCC);
-    writeName(out, "aftertouch", controller.aftertouch);
-    writeText(out, "inputMapName", controller.inputMapName);
-    writeText(out, "outputMapName", controller.outputMapName);
-    writeInteger(out, "noteRangeMin", controller.noteRangeMin);
-    writeInteger(out, "noteRangeMax", controller.noteRangeMax);
-    writeInteger(out, "bassPhraseTimeoutMs", controller.bassPhraseTimeoutMs);
-    writeInteger(out, "ccNumber", controller.ccNumber);
-    writeInteger(out, "ccNoteDurationMs", controller.ccNoteDurationMs);
-}
-
-void writeRuleTables(JsonTextWriter& out, const ControllerConfig& controller) {
-    if (controller.actionCategory == ActionCategory::CC_ROUTER) {
-        writeList(out, "ccRoutes", controller.ccRoutes, controller.ccRouteCount, writeCCRoute);
+    template <typename Rule, typename Field, typename Default>
+    void field(Rule, const FieldInfo& info, Field Record::*member, Default) {
+        if (info.io == Io::ReadOnly) return;
+        out_.key(info.key);
+        writeValue(out_, record_.*member);
     }
-    if (controller.actionCategory == ActionCategory::NOTE_CC_CONVERT) {
-        writeList(out, "noteToCCRules", controller.noteToCCRules, controller.noteToCCRuleCount,
-                  writeNoteToCCRule);
-        writeList(out, "ccToNoteRules", controller.ccToNoteRules, controller.ccToNoteRuleCount,
-                  writeCCToNoteRule);
+
+    template <typename Element, size_t Capacity, typename Count, typename When>
+    void list(const ListInfo& info, Element (Record::*elements)[Capacity], Count Record::*count,
+              When readsAndWrites) {
+        if (!readsAndWrites(record_)) return;
+        out_.key(info.key);
+        out_.beginArray();
+        const int written = countedEntries(record_.*count, static_cast<int>(Capacity));
+        for (int i = 0; i < written; ++i) writeRecord(out_, (record_.*elements)[i]);
+        out_.endArray();
     }
-}
 
-void writeController(JsonTextWriter& out, const ControllerConfig& controller) {
-    writeControllerSettings(out, controller);
-    writeRuleTables(out, controller);
-    writeInteger(out, "strumVolumeCC", controller.strumVolumeCC);
-    writeFlag(out, "passthroughEnabled", controller.passthroughEnabled);
-    writeInteger(out, "passthroughChannel", controller.passthroughChannel);
-    writeText(out, "inputDevice", controller.inputDevice);
-    writeText(out, "outputDevice", controller.outputDevice);
-    writeText(out, "passthroughDevice", controller.passthroughDevice);
-    writeList(out, "connections", controller.connections, controller.connectionCount,
-              writeConnection);
-    out.key("zoneThresh");
-    out.beginArray();
-    for (uint8_t threshold : controller.zoneThresh) out.integer(threshold);
-    out.endArray();
-    writeList(out, "pads", controller.pads, controller.padCount, writePad);
-}
+private:
+    JsonTextWriter& out_;
+    const Record& record_;
+};
 
-void writeNoteMapEntry(JsonTextWriter& out, const NoteMapEntry& entry) {
-    writeInteger(out, "note", entry.note);
-    writeText(out, "label", entry.label);
-}
-
-void writeNoteMap(JsonTextWriter& out, const NoteMap& map) {
-    writeText(out, "name", map.name);
-    writeName(out, "role", map.role);
-    writeList(out, "entries", map.entries, map.entryCount, writeNoteMapEntry);
-}
-
-void writeGlobals(JsonTextWriter& out, const Config& config) {
-    writeInteger(out, "configVersion", config.configVersion);
-    writeInteger(out, "chordChannel", config.chordChannel);
-    writeInteger(out, "transposeChannel", config.transposeChannel);
-    writeInteger(out, "strumDelayMs", config.strumDelayMs);
-    writeInteger(out, "noteDurationMs", config.noteDurationMs);
-    writeInteger(out, "expressiveSafetyGateMs", config.expressiveSafetyGateMs);
-    writeInteger(out, "chordLatchMode", config.chordLatchMode);
-    writeInteger(out, "chordLatchCC", config.chordLatchCC);
-    writeInteger(out, "chordLatchChannel", config.chordLatchChannel);
-    writeFlag(out, "chordPassthroughEnabled", config.chordPassthroughEnabled);
-    writeInteger(out, "chordPassthroughChannel", config.chordPassthroughChannel);
-    writeFlag(out, "sustainPassthroughEnabled", config.sustainPassthroughEnabled);
-    writeInteger(out, "sustainPassthroughChannels", config.sustainPassthroughChannels);
-    writeFlag(out, "rootDetectEnabled", config.rootDetectEnabled);
-    writeInteger(out, "rootDetectChannel", config.rootDetectChannel);
-    writeInteger(out, "rootDetectOctave", config.rootDetectOctave);
-    writeFlag(out, "rootDetectCCEnabled", config.rootDetectCCEnabled);
-    writeInteger(out, "rootDetectCC", config.rootDetectCC);
-    writeInteger(out, "rootDetectCCChannel", config.rootDetectCCChannel);
-    writeInteger(out, "chordDebounceMs", config.chordDebounceMs);
-    writeFlag(out, "chordExpandEnabled", config.chordExpandEnabled);
-    writeInteger(out, "chordExpandCC", config.chordExpandCC);
-    writeFlag(out, "chordExpandLiveUpdate", config.chordExpandLiveUpdate);
-    writeInteger(out, "chordInputMinNote", config.chordInputMinNote);
-    writeInteger(out, "chordInputMaxNote", config.chordInputMaxNote);
-    writeInteger(out, "chordInputOctaveShift", config.chordInputOctaveShift);
-    writeText(out, "chordInputDevice", config.chordInputDevice);
-    writeText(out, "transposeInputDevice", config.transposeInputDevice);
-    writeText(out, "chordPTDevice", config.chordPTDevice);
-    writeText(out, "rootDetectDevice", config.rootDetectDevice);
-}
-
-void writeLooper(JsonTextWriter& out, const Config& config) {
-    writeFlag(out, "looperEnabled", config.looperEnabled);
-    writeName(out, "chordLoopMode", config.chordLoopMode);
-    writeInteger(out, "frippertronicsDecay", config.frippertronicsDecay);
-    writeText(out, "looperInputDevice", config.looperInputDevice);
-    writeInteger(out, "looperInputChannel", config.looperInputChannel);
-    writeList(out, "looperControls", config.looperControls, config.looperControlCount,
-              writeLooperControl);
-    writeList(out, "looperDoubleTaps", config.looperDoubleTaps, config.looperDoubleTapCount,
-              writeLooperControl);
+template <typename Record>
+void writeRecord(JsonTextWriter& out, const Record& record) {
+    out.beginObject();
+    RecordWriter<Record> writer(out, record);
+    Fields<Record>::visit(writer);
+    out.endObject();
 }
 
 // Bass note lengths are read back only from the top-level "bass" object, which also applies
@@ -221,8 +101,10 @@ void writeBassNoteLengths(JsonTextWriter& out, const Config& config) {
         if (!hasBassPad(controller)) continue;
         out.key("bass");
         out.beginObject();
-        writeInteger(out, "noteDurationMs", controller.bassNoteDurationMs);
-        writeInteger(out, "pedalDurationMs", controller.bassPedalDurationMs);
+        out.key("noteDurationMs");
+        out.integer(controller.bassNoteDurationMs);
+        out.key("pedalDurationMs");
+        out.integer(controller.bassPedalDurationMs);
         out.endObject();
         return;
     }
@@ -233,10 +115,8 @@ void writeBassNoteLengths(JsonTextWriter& out, const Config& config) {
 JsonTextWriter configDocumentWriter(int indent, const Config& config) {
     JsonTextWriter out(indent, expectedDocumentSize(config) * (indent > 0 ? 2 : 1));
     out.beginObject();
-    writeGlobals(out, config);
-    writeList(out, "controllers", config.controllers, config.controllerCount, writeController);
-    writeList(out, "noteMaps", config.noteMaps, config.noteMapCount, writeNoteMap);
-    writeLooper(out, config);
+    RecordWriter<Config> writer(out, config);
+    Fields<Config>::visit(writer);
     writeBassNoteLengths(out, config);
     return out;
 }

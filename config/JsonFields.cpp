@@ -12,16 +12,6 @@ namespace {
 constexpr int64_t kInt32Min = std::numeric_limits<int32_t>::min();
 constexpr int64_t kInt32Max = std::numeric_limits<int32_t>::max();
 
-template <typename Field>
-std::optional<Field> inFieldRange(const Json& object, const char* key) {
-    std::optional<int32_t> value = integer(member(object, key));
-    if (!value || *value < std::numeric_limits<Field>::min() ||
-        *value > std::numeric_limits<Field>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<Field>(*value);
-}
-
 std::optional<int32_t> truncatedToInt32(double value) {
     if (!std::isfinite(value)) return std::nullopt;
     double whole = std::trunc(value);
@@ -64,26 +54,28 @@ std::optional<int32_t> integer(const Json* value) {
     return std::nullopt;
 }
 
-void keep(const Json& object, const char* key, uint8_t& field) {
+std::optional<int32_t> integerWithin(const Json& object, const char* key, int64_t lo, int64_t hi) {
     std::optional<int32_t> value = integer(member(object, key));
-    if (value) field = (*value >= 0 && *value <= 255) ? static_cast<uint8_t>(*value) : 0;
+    if (!value || *value < lo || *value > hi) return std::nullopt;
+    return value;
 }
 
-void keep(const Json& object, const char* key, uint32_t& field) {
-    std::optional<int32_t> value = integer(member(object, key));
-    if (value) field = *value >= 0 ? static_cast<uint32_t>(*value) : 0;
+template <typename Field>
+Field rangedOverType(const Json& object, const char* key, Field readerDefault) {
+    return ranged(object, key, std::numeric_limits<Field>::min(), std::numeric_limits<Field>::max(),
+                  readerDefault);
 }
 
 uint8_t rangedU8(const Json& object, const char* key, uint8_t readerDefault) {
-    return inFieldRange<uint8_t>(object, key).value_or(readerDefault);
+    return rangedOverType(object, key, readerDefault);
 }
 
 uint16_t rangedU16(const Json& object, const char* key, uint16_t readerDefault) {
-    return inFieldRange<uint16_t>(object, key).value_or(readerDefault);
+    return rangedOverType(object, key, readerDefault);
 }
 
 int8_t rangedI8(const Json& object, const char* key, int8_t readerDefault) {
-    return inFieldRange<int8_t>(object, key).value_or(readerDefault);
+    return rangedOverType(object, key, readerDefault);
 }
 
 uint8_t wrapped(const Json& object, const char* key, uint8_t readerDefault) {

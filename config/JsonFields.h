@@ -17,11 +17,24 @@ const Json* member(const Json& object, const char* key);
 // A JSON number written without fraction or exponent that fits the signed 32-bit range.
 std::optional<int32_t> integer(const Json* value);
 
-// keep: only an integer changes the field; out of the field's range it becomes 0.
-void keep(const Json& object, const char* key, uint8_t& field);
-void keep(const Json& object, const char* key, uint32_t& field);
+// An integer within lo..hi, or nothing.
+std::optional<int32_t> integerWithin(const Json& object, const char* key, int64_t lo, int64_t hi);
 
-// ranged: an integer within the field's own range, otherwise the reader default.
+// keep: only an integer changes the field; outside lo..hi it becomes 0.
+template <typename Field>
+void keep(const Json& object, const char* key, Field& field, int64_t lo, int64_t hi) {
+    if (!integer(member(object, key))) return;
+    field = static_cast<Field>(integerWithin(object, key, lo, hi).value_or(0));
+}
+
+// ranged: an integer within lo..hi, otherwise the reader default.
+template <typename Field>
+Field ranged(const Json& object, const char* key, int64_t lo, int64_t hi, Field readerDefault) {
+    std::optional<int32_t> value = integerWithin(object, key, lo, hi);
+    return value ? static_cast<Field>(*value) : readerDefault;
+}
+
+// ranged over the field's whole type.
 uint8_t rangedU8(const Json& object, const char* key, uint8_t readerDefault);
 uint16_t rangedU16(const Json& object, const char* key, uint16_t readerDefault);
 int8_t rangedI8(const Json& object, const char* key, int8_t readerDefault);

@@ -8,7 +8,7 @@
 // never sent, and importConfig and importMap open the picker here and send the chosen text.
 (function () {
   'use strict';
-  if (window.__JUCE__ && window.__JUCE__.backend) return;
+  if (window.__PADCHORUS__ && window.__PADCHORUS__.backend) return;
 
   // The token comes in the address the program printed. It is kept here, for the WebSocket's
   // address, and for this tab alone (a reload), and taken out of the address bar so that a

@@ -1,6 +1,7 @@
 # Writes the served editor page: SOURCE_DIR/page.html with every line that holds
-# "@include PATH" replaced by the file PATH (relative to SOURCE_DIR), into OUTPUT.
-# Run as: cmake -DSOURCE_DIR=... -DOUTPUT=... -P assemble.cmake
+# "@include PATH" replaced by the file PATH (relative to SOURCE_DIR, or to BUILD_DIR for the
+# files the build writes, such as generated/config-fields.js), into OUTPUT.
+# Run as: cmake -DSOURCE_DIR=... -DBUILD_DIR=... -DOUTPUT=... -P assemble.cmake
 #
 # The text is cut with string(FIND)/string(SUBSTRING) and always expanded in quotes:
 # the page's script is full of semicolons and brackets that CMake lists would mangle.
@@ -22,6 +23,9 @@ while(TRUE)
         message(FATAL_ERROR "page.html: unreadable include line: ${directive}")
     endif()
     set(part "${SOURCE_DIR}/${CMAKE_MATCH_1}")
+    if(NOT EXISTS "${part}" AND DEFINED BUILD_DIR)
+        set(part "${BUILD_DIR}/${CMAKE_MATCH_1}")
+    endif()
     if(NOT EXISTS "${part}")
         message(FATAL_ERROR "page.html: ${CMAKE_MATCH_1} does not exist")
     endif()

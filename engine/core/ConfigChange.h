@@ -4,9 +4,10 @@
 
 namespace padchorus {
 
-// What a new configuration changes for the engine. Decided in one place, field by field, so
-// that a save of the same document, a new label or a note map (editor data) changes nothing
-// audible, and the chord is forgotten only where the held keys lose their meaning.
+// What a new configuration changes for the engine. Decided in one place, by the sound column
+// of the configuration's field tables, so that a save of the same document, a new label or a
+// note map (editor data) changes nothing audible, and the chord is forgotten only where the
+// held keys lose their meaning.
 struct ConfigChange {
     // Some field the engine reads differs: sounding notes end and the engine rebuilds.
     bool changesPlaying = false;

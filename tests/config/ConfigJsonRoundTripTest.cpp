@@ -1,11 +1,14 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <string>
+#include <type_traits>
 
 #include "ConfigCompare.h"
+#include "config/ConfigFieldVisit.h"
 #include "config/ConfigJson.h"
 
 namespace padchorus {
@@ -14,154 +17,81 @@ namespace {
 using testing::configDifferences;
 using ::testing::IsEmpty;
 
-// Builds random models that the format can carry: enumeration codes inside their
-// enumerations (never BASS_APPROACH, which the reader converts), 32-bit values within the
-// signed range, printable texts up to each buffer's size.
-class RandomConfig {
+// Fills a record with random values the format can carry, by its field table, so that every
+// new field takes part as soon as it has its row: integers within the row's range,
+// enumeration codes inside their enumerations (never BASS_APPROACH, which the reader
+// converts), printable texts up to each buffer's size, lists of up to 16 entries where the
+// record carries them.
+class RandomFiller {
 public:
-    explicit RandomConfig(uint32_t seed) : random_(seed) {}
+    explicit RandomFiller(std::mt19937& random) : random_(random) {}
 
-    void fill(Config& config) {
-        config = Config();
-        fillGlobals(config);
-        config.controllerCount = number(0, kMaxControllers);
-        for (int i = 0; i < config.controllerCount; ++i) fillController(config.controllers[i]);
-        config.noteMapCount = static_cast<uint8_t>(number(0, 4));
-        for (int i = 0; i < config.noteMapCount; ++i) fillNoteMap(config.noteMaps[i]);
-        config.looperControlCount = static_cast<uint8_t>(number(0, kMaxLooperControls));
-        for (LooperControl& control : config.looperControls) fillLooperControl(control);
-        config.looperDoubleTapCount = static_cast<uint8_t>(number(0, kMaxLooperDoubleTaps));
-        for (LooperControl& control : config.looperDoubleTaps) fillLooperControl(control);
+    template <typename Record>
+    void fill(Record& record) {
+        RecordFiller<Record> filler{*this, record};
+        Fields<Record>::visit(filler);
     }
 
 private:
-    int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
-    uint8_t byte() { return static_cast<uint8_t>(number(0, 255)); }
-    uint16_t word() { return static_cast<uint16_t>(number(0, 65535)); }
-    bool flag() { return number(0, 1) == 1; }
+    template <typename Record>
+    struct RecordFiller {
+        RandomFiller& random;
+        Record& record;
 
-    template <typename Enum>
-    Enum pick() {
+        template <typename Rule, typename Field, typename Default>
+        void field(Rule, const FieldInfo& info, Field Record::*member, Default) {
+            random.value(info, record.*member);
+        }
+
+        template <typename Element, size_t Capacity, typename Count, typename When>
+        void list(const ListInfo&, Element (Record::*elements)[Capacity], Count Record::*count,
+                  When readsAndWrites) {
+            const int most = std::min(static_cast<int>(Capacity), 16);
+            record.*count = static_cast<Count>(readsAndWrites(record) ? random.number(0, most) : 0);
+            for (int i = 0; i < static_cast<int>(record.*count); ++i) {
+                random.fill((record.*elements)[i]);
+            }
+        }
+    };
+
+    int number(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+    template <typename Number, std::enable_if_t<std::is_integral_v<Number>, int> = 0>
+    void value(const FieldInfo& info, Number& field) {
+        field =
+            static_cast<Number>(std::uniform_int_distribution<int64_t>(info.lo, info.hi)(random_));
+    }
+
+    void value(const FieldInfo&, bool& field) { field = number(0, 1) == 1; }
+
+    template <typename Enum, std::enable_if_t<std::is_enum_v<Enum>, int> = 0>
+    void value(const FieldInfo&, Enum& field) {
         const auto& table = EnumNames<Enum>::table;
-        return table[number(0, static_cast<int>(std::size(table)) - 1)].code;
+        do {
+            field = table[number(0, static_cast<int>(std::size(table)) - 1)].code;
+        } while (isConvertedOnReading(field));
     }
 
     template <size_t N>
-    void text(char (&buffer)[N]) {
-        std::string value(static_cast<size_t>(number(0, static_cast<int>(N) - 1)), ' ');
-        for (char& c : value) c = static_cast<char>(number(32, 126));
-        setText(buffer, value.c_str());
+    void value(const FieldInfo&, char (&field)[N]) {
+        std::string text(static_cast<size_t>(number(0, static_cast<int>(N) - 1)), ' ');
+        for (char& c : text) c = static_cast<char>(number(32, 126));
+        setText(field, text.c_str());
     }
 
-    void fillGlobals(Config& c) {
-        c.configVersion = byte();
-        c.chordChannel = byte();
-        c.transposeChannel = byte();
-        c.strumDelayMs = static_cast<uint32_t>(number(0, 2147483647));
-        c.noteDurationMs = static_cast<uint32_t>(number(0, 100000));
-        c.expressiveSafetyGateMs = static_cast<uint32_t>(number(0, 2147483647));
-        c.chordLatchMode = byte();
-        c.chordLatchCC = byte();
-        c.chordLatchChannel = byte();
-        c.chordPassthroughEnabled = flag();
-        c.chordPassthroughChannel = byte();
-        c.sustainPassthroughEnabled = flag();
-        c.sustainPassthroughChannels = word();
-        c.rootDetectEnabled = flag();
-        c.rootDetectChannel = byte();
-        c.rootDetectOctave = static_cast<int8_t>(number(-128, 127));
-        c.rootDetectCCEnabled = flag();
-        c.rootDetectCC = byte();
-        c.rootDetectCCChannel = byte();
-        c.chordDebounceMs = word();
-        c.chordExpandEnabled = flag();
-        c.chordExpandCC = byte();
-        c.chordExpandLiveUpdate = flag();
-        c.chordInputMinNote = byte();
-        c.chordInputMaxNote = byte();
-        c.chordInputOctaveShift = static_cast<int8_t>(number(-128, 127));
-        text(c.chordInputDevice);
-        text(c.transposeInputDevice);
-        text(c.chordPTDevice);
-        text(c.rootDetectDevice);
-        c.looperEnabled = flag();
-        c.chordLoopMode = pick<ChordLoopMode>();
-        c.frippertronicsDecay = byte();
-        text(c.looperInputDevice);
-        c.looperInputChannel = byte();
+    void value(const FieldInfo&, ZoneThresholds& thresholds) {
+        for (uint8_t& threshold : thresholds) threshold = static_cast<uint8_t>(number(0, 255));
     }
 
-    void fillController(ControllerConfig& k) {
-        text(k.name);
-        k.inputChannel = byte();
-        k.outputChannel = byte();
-        k.durationMode = pick<DurationMode>();
-        k.mappingMode = pick<MappingMode>();
-        k.actionCategory = pick<ActionCategory>();
-        k.enabled = flag();
-        k.splitNote = byte();
-        k.splitLowChord = flag();
-        k.repeatOctaves = flag();
-        k.zoneCC = byte();
-        for (uint8_t& threshold : k.zoneThresh) threshold = byte();
-        k.aftertouch = pick<AftertouchMode>();
-        text(k.inputMapName);
-        text(k.outputMapName);
-        k.connectionCount = static_cast<uint8_t>(number(0, 12));
-        for (Connection& c : k.connections) c = Connection{byte(), byte(), byte()};
-        k.padCount = number(0, 12);
-        for (PadConfig& pad : k.pads) fillPad(pad);
-        k.noteRangeMin = byte();
-        k.noteRangeMax = byte();
-        k.bassPhraseTimeoutMs = word();
-        k.ccNumber = byte();
-        k.ccNoteDurationMs = word();
-        k.ccRouteCount = k.actionCategory == ActionCategory::CC_ROUTER ? number(0, 8) : 0;
-        for (CCRoute& r : k.ccRoutes) r = CCRoute{byte(), byte(), byte(), flag(), word()};
-        bool converter = k.actionCategory == ActionCategory::NOTE_CC_CONVERT;
-        k.noteToCCRuleCount = converter ? number(0, 48) : 0;
-        for (NoteToCCRule& r : k.noteToCCRules) r = NoteToCCRule{byte(), byte(), byte()};
-        k.ccToNoteRuleCount = converter ? number(0, 8) : 0;
-        for (CCToNoteRule& r : k.ccToNoteRules) r = CCToNoteRule{byte(), byte(), word()};
-        k.strumVolumeCC = byte();
-        k.passthroughEnabled = flag();
-        k.passthroughChannel = byte();
-        text(k.inputDevice);
-        text(k.outputDevice);
-        text(k.passthroughDevice);
-        k.bassNoteDurationMs = word();
-        k.bassPedalDurationMs = word();
+    template <typename Enum>
+    static bool isConvertedOnReading(Enum) {
+        return false;
+    }
+    static bool isConvertedOnReading(PadAction action) {
+        return action == PadAction::BASS_APPROACH;
     }
 
-    void fillPad(PadConfig& pad) {
-        text(pad.name);
-        pad.note = byte();
-        do {
-            pad.action = pick<PadAction>();
-        } while (pad.action == PadAction::BASS_APPROACH);
-        pad.position = byte();
-        pad.alternate = byte();
-        pad.octave = pick<OctaveShift>();
-        pad.octaveProbability = byte();
-        pad.minVelocity = byte();
-        pad.approachThreshold = byte();
-    }
-
-    void fillNoteMap(NoteMap& map) {
-        text(map.name);
-        map.role = pick<NoteMapRole>();
-        map.entryCount = static_cast<uint8_t>(number(0, 16));
-        for (NoteMapEntry& entry : map.entries) {
-            entry.note = byte();
-            text(entry.label);
-        }
-    }
-
-    void fillLooperControl(LooperControl& control) {
-        control = LooperControl{flag(), byte(), byte(), pick<LooperAction>()};
-    }
-
-    std::mt19937 random_;
+    std::mt19937& random_;
 };
 
 // The document carries one pair of bass lengths, taken by every controller with a bass pad;
@@ -184,8 +114,10 @@ void expectBassLengthsAsRead(Config& config) {
 TEST(ConfigJsonRoundTrip, RandomModelsReadBackIdentical) {
     auto original = std::make_unique<Config>();
     auto reread = std::make_unique<Config>();
-    RandomConfig random(20261212);
+    std::mt19937 seed(20261212);
+    RandomFiller random(seed);
     for (int round = 0; round < 100; ++round) {
+        *original = Config();
         random.fill(*original);
         const std::string text = writeConfigJson(*original);
         // Read over a different model: nothing of it may leak into the result.

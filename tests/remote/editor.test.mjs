@@ -58,7 +58,7 @@ test('the token stays out of cookies and the address bar, and a reload keeps the
   assert.equal(new URL(page.url()).pathname, '/');
   assert.deepEqual(await context.cookies(), [], 'no cookie for any port of this host');
   await page.reload();
-  await page.waitForFunction(() => typeof state !== 'undefined' && state.configReceived === true);
+  await page.waitForFunction(() => typeof Shell !== 'undefined' && Shell.state.configReceived === true);
   assert.equal(new URL(page.url()).searchParams.has('token'), false, 'still none after the reload');
   assert.deepEqual(await context.cookies(), []);
   assert.equal((await hitPad(probe)).channel > 0, true);
@@ -88,7 +88,7 @@ test('a page of another site cannot show the editor in a frame', async () => {
     await waitFor(() => page.frames().length === 2, 'the frame');
     const frame = page.frames()[1];
     await waitFor(() => frame.url().startsWith('chrome-error:'), 'the browser to block the frame: ' + frame.url(), 5000);
-    const loaded = await frame.evaluate(() => typeof state !== 'undefined').catch(() => false);
+    const loaded = await frame.evaluate(() => typeof Shell !== 'undefined').catch(() => false);
     assert.equal(loaded, false, 'the browser did not run the editor inside the frame');
   } finally {
     await context.close();
@@ -111,8 +111,8 @@ test('two browsers both hear of a device change and both list the new device', a
   for (const { page } of editors) {
     await page.evaluate(() => {
       window.__changes = 0;
-      window.__JUCE__.backend.addEventListener('padchorus-device-change', () => { window.__changes += 1; });
-      window.__JUCE__.backend.addEventListener('padchorus-devices', (p) => { window.__devices = p.devices; });
+      window.__PADCHORUS__.backend.addEventListener('padchorus-device-change', () => { window.__changes += 1; });
+      window.__PADCHORUS__.backend.addEventListener('padchorus-devices', (p) => { window.__devices = p.devices; });
     });
   }
   const drums = await startProbe('RemoteDrumModule');
@@ -145,7 +145,7 @@ test('a preset saved in the browser is stored beside the configuration and loads
 
   await page.click('.tab[data-tab="presets"]');
   await page.locator('#presetList .pr-item', { hasText: 'Gig' }).locator('[data-act="load"]').click();
-  await page.waitForFunction(() => state.transformers[1].outputChannel === 6);
+  await page.waitForFunction(() => Shell.state.transformers[1].outputChannel === 6);
   assert.equal((await hitPad(probe)).channel, 6);
   await editor.close();
 });
@@ -156,7 +156,7 @@ test('export downloads the document under its proposed name, and import through 
   const [download] = await Promise.all([page.waitForEvent('download'), page.click('#exportBtn')]);
   assert.equal(download.suggestedFilename(), 'padchorus-config.json');
   const exported = JSON.parse(await readFile(await download.path(), 'utf8'));
-  assert.deepEqual(exported, await page.evaluate(() => buildConfigJson()), 'the document the page holds');
+  assert.deepEqual(exported, await page.evaluate(() => Mapping.buildConfigJson()), 'the document the page holds');
 
   exported.controllers[1].outputChannel = 9;
   exported.controllers[1].name = 'Imported Kit';
@@ -164,12 +164,12 @@ test('export downloads the document under its proposed name, and import through 
   const file = path.join(folder, 'rig.json');
   await writeFile(file, JSON.stringify(exported, null, 2));
   // The page holds its file buttons for a moment after an export, as it does in the window.
-  await page.waitForFunction(() => !state.fileDialogOpen);
+  await page.waitForFunction(() => !Shell.state.fileDialogOpen);
   const [chooser] = await Promise.all([page.waitForEvent('filechooser'), page.click('#importBtn')]);
   await chooser.setFiles(file);
   await waitFor(async () => (await program.readConfig().catch(() => null))?.controllers?.[1]?.name === 'Imported Kit',
     'the imported document in config.json');
-  await page.waitForFunction(() => state.transformers[1].name === 'Imported Kit');
+  await page.waitForFunction(() => Shell.state.transformers[1].name === 'Imported Kit');
   assert.equal((await hitPad(probe)).channel, 9);
   await editor.close();
 });
@@ -178,7 +178,7 @@ test('a note map export downloads under its own name and an imported map comes b
   const editor = await openEditor(browser, program);
   const { page } = editor;
   const imported = page.evaluate(() => new Promise((resolve) => {
-    window.__JUCE__.backend.addEventListener('padchorus-map-imported', (p) => resolve(p.json));
+    window.__PADCHORUS__.backend.addEventListener('padchorus-map-imported', (p) => resolve(p.json));
   }));
   const folder = await mkdtemp(path.join(tmpdir(), 'padchorus-map-'));
   const file = path.join(folder, 'kit-map.json');
@@ -191,7 +191,7 @@ test('a note map export downloads under its own name and an imported map comes b
 
   const [download] = await Promise.all([
     page.waitForEvent('download'),
-    page.evaluate(() => window.__JUCE__.backend.emitEvent('exportMap', { json: '{"name":"Kit"}', filename: '' })),
+    page.evaluate(() => window.__PADCHORUS__.backend.emitEvent('exportMap', { json: '{"name":"Kit"}', filename: '' })),
   ]);
   assert.equal(download.suggestedFilename(), 'padchorus-map.json');
   assert.equal(await readFile(await download.path(), 'utf8'), '{"name":"Kit"}');

@@ -24,7 +24,7 @@ async function cpuSeconds(pid) {
 // getConfig the page rebuilds every panel) up to a handler registered after them.
 async function roundTrip(page, count, request, answer) {
   return page.evaluate(async ([n, name, event]) => {
-    const backend = window.__JUCE__.backend;
+    const backend = window.__PADCHORUS__.backend;
     const times = [];
     for (let i = 0; i < n; i++) {
       const start = performance.now();

@@ -142,7 +142,7 @@ export async function openEditor(browser, program, { address = program.url, time
   page.on('pageerror', (error) => errors.push(error));
   page.on('dialog', (dialog) => dialog.accept());
   await page.goto(address);
-  await page.waitForFunction(() => typeof state !== 'undefined' && state.configReceived === true, null, { timeout: timeoutMs });
+  await page.waitForFunction(() => typeof Shell !== 'undefined' && Shell.state.configReceived === true, null, { timeout: timeoutMs });
   return { context, page, errors, close: () => context.close() };
 }
 

@@ -56,7 +56,7 @@ test('without the right token in the address every path but the icon and the bri
   for (const [what, request, status] of cases) {
     const answer = await request();
     assert.equal(answer.status, status, what);
-    assert.doesNotMatch(answer.body, /__JUCE__|<html|aboutIcon/i, what);
+    assert.doesNotMatch(answer.body, /__PADCHORUS__|<html|aboutIcon/i, what);
   }
   const icon = await get(port, '/icon.png');
   assert.equal(icon.status, 200, 'the icon, which ships with the program, needs no token');
@@ -168,7 +168,7 @@ test('the Host header must name this machine, so a page whose name points here c
   for (const [what, request, status] of cases) {
     const answer = await request();
     assert.equal(answer.status, status, what);
-    if (status !== 200) assert.doesNotMatch(answer.body, /__JUCE__|<html/i, what);
+    if (status !== 200) assert.doesNotMatch(answer.body, /__PADCHORUS__|<html/i, what);
   }
 });
 

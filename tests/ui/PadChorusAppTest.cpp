@@ -68,7 +68,7 @@ protected:
     static bool pageShown(PadChorusApp& app) {
         app.openConfigWindow();
         return waitFor([&] { return app.configWindow()->webView()->pageReady(); }, 30000) &&
-               waitFor([&] { return runInPage(app, "typeof sendRequest === 'function'").toBool(); },
+               waitFor([&] { return runInPage(app, "typeof Shell !== 'undefined'").toBool(); },
                        30000);
     }
 
@@ -240,7 +240,7 @@ TEST_F(PadChorusAppTest, quitWithThePageOrAFileDialogOpenEndsTheLoopAndShutsDown
             app.initialise();
             ASSERT_TRUE(pageShown(app));
             if (withDialog) {
-                runInPage(app, "sendRequest('importConfig')");
+                runInPage(app, "Shell.sendRequest('importConfig')");
                 ASSERT_TRUE(waitFor([] { return openFileDialog() != nullptr; }, 20000));
             }
             QTimer::singleShot(0, [&app, quit = quit] { quit(app); });
@@ -265,12 +265,12 @@ TEST_F(PadChorusAppTest, aConfigurationThatCannotBeSavedIsToldInThePageAndAtTheT
     ASSERT_TRUE(pageShown(app));
     runInPage(app,
               "window.__saveResults = [];"
-              "window.__JUCE__.backend.addEventListener('padchorus-save-result',"
+              "window.__PADCHORUS__.backend.addEventListener('padchorus-save-result',"
               "    (payload) => window.__saveResults.push(payload));");
     blockConfigFolder();
 
     runInPage(app,
-              QStringLiteral("sendRequest('setConfig', {json: %1})")
+              QStringLiteral("Shell.sendRequest('setConfig', {json: %1})")
                   .arg(QString::fromStdString(nlohmann::json(withStrumDelay(app, 77)).dump())));
 
     ASSERT_TRUE(waitFor(

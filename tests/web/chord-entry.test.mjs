@@ -17,7 +17,7 @@ async function openChordEntry(options = {}) {
 }
 
 const control = (ed, field) => ed.page.locator(`#chordEntryCard [data-field="${field}"]`);
-const field = (ed, name) => ed.page.evaluate((n) => gv(n), name);
+const field = (ed, name) => ed.page.evaluate((n) => Shell.gv(n), name);
 
 async function typeNumber(ed, name, value) {
   await control(ed, name).fill(String(value));

@@ -3,10 +3,43 @@
 import compat from 'eslint-plugin-compat';
 import html from 'eslint-plugin-html';
 
+// The page is one classic script made of modules (see README.md): at its top level stand only
+// a module's namespace, const Name = (() => { ... })();, a module that names nothing,
+// (() => { ... })();, a table of plain data the build writes, const NAME = [ ... ];, and the
+// calls that start the page. Any other declaration there would be a global that every file of
+// the page shares.
+function isModuleCall(node) {
+  return !!node && node.type === 'CallExpression' && /FunctionExpression$/.test(node.callee.type);
+}
+
+function isDataTable(node) {
+  return !!node && (node.type === 'ArrayExpression' || node.type === 'ObjectExpression');
+}
+
+function isModuleNamespace(statement) {
+  if (statement.type !== 'VariableDeclaration' || statement.kind !== 'const' || statement.declarations.length !== 1) return false;
+  const [declaration] = statement.declarations;
+  return declaration.id.type === 'Identifier' && (isModuleCall(declaration.init) || isDataTable(declaration.init));
+}
+
+const modulesOnly = {
+  meta: { type: 'problem', schema: [] },
+  create(context) {
+    return {
+      Program(program) {
+        for (const statement of program.body) {
+          if (statement.type === 'ExpressionStatement' || statement.type === 'IfStatement' || isModuleNamespace(statement)) continue;
+          context.report({ node: statement, message: 'A global outside a module: declare it inside a module and return it from there.' });
+        }
+      },
+    };
+  },
+};
+
 export default [
   {
     files: ['**/*.html'],
-    plugins: { html, compat },
+    plugins: { html, compat, page: { rules: { 'modules-only': modulesOnly } } },
     languageOptions: {
       ecmaVersion: 2022,
       sourceType: 'script',
@@ -32,6 +65,7 @@ export default [
       'no-redeclare': 'error',
       'no-dupe-keys': 'error',
       'no-unreachable': 'error',
+      'page/modules-only': 'error',
     },
   },
 ];

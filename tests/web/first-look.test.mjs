@@ -1,14 +1,8 @@
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, readFixture } from './harness.mjs';
+import { useHarness } from './harness.mjs';
 
-let h;
-let defaultConfig;
-before(async () => {
-  h = await startHarness();
-  defaultConfig = await readFixture('default-config.json');
-});
-after(() => h.stop());
+const h = useHarness();
 
 // What a native drop-down list is drawn with: its colour scheme picks the popup's own colours.
 const selectLook = (ed) => ed.page.evaluate(() => {
@@ -36,7 +30,7 @@ describe('native drop-downs follow the theme', () => {
     ['hc', 'dark', '#0d0d0d', '#ffffff'],
   ]) {
     test(`in the ${theme} theme the lists open in the ${scheme} scheme with the page's colours`, async () => {
-      const ed = await h.open({ config: defaultConfig, theme });
+      const ed = await h.open({ config: h.defaultConfig, theme });
       await ed.openCard(1);
       const look = await selectLook(ed);
       assert.equal(look.scheme, scheme);
@@ -50,7 +44,7 @@ describe('native drop-downs follow the theme', () => {
 
 describe('explanations', () => {
   test('the pad table says where each action takes its note and what the octave counts from', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     const card = await ed.openCard(1);
     const hint = await card.locator('.pad-hint').innerText();
     for (const phrase of [/Chord Note 1 is the lowest held note/, /Bass: Root: the chord.s root, always in the bass register E2.D#3/,
@@ -64,7 +58,7 @@ describe('explanations', () => {
 
   // A tooltip longer than a line runs past the window edge when its header sits near it.
   test('every pad table header tooltip is one short line', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     const card = await ed.openCard(1);
     const titles = await card.locator('.pad-table th[title]').evaluateAll((ths) => ths.map((th) => th.title));
     assert.equal(titles.length, 6);
@@ -73,7 +67,7 @@ describe('explanations', () => {
   });
 
   test('the routing table explains chord PT and passthru', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.tab('routing');
     const legend = ed.page.locator('.rt-legend');
     assert.equal(await legend.isVisible(), true);
@@ -89,7 +83,7 @@ describe('explanations', () => {
 describe('the save bar', () => {
   for (const [theme, width] of [['dark', 640], ['hc', 640], ['hc', 1300]]) {
     test(`keeps "Unsaved changes" on one line beside a refused save in the ${theme} theme at ${width} px`, async () => {
-      const ed = await h.open({ config: defaultConfig, theme, viewport: { width, height: 700 } });
+      const ed = await h.open({ config: h.defaultConfig, theme, viewport: { width, height: 700 } });
       await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Edited');
       await ed.fire('padchorus-save-result',
         { ok: false, error: 'the configuration folder ~/.config/PadChorus cannot be written: Permission denied' });

@@ -1,5 +1,6 @@
 // Drives the editor page in Debian's Chromium with a test double of the
 // native bridge. See README.md for the API.
+import { before, after } from 'node:test';
 import { chromium } from 'playwright-core';
 import { createServer } from 'node:http';
 import { readFile } from 'node:fs/promises';
@@ -18,7 +19,7 @@ const CHROMIUM_ARGS = [
   '--disable-background-networking', '--disable-component-update', '--disable-sync',
 ];
 
-// Stands in for the native side's window.__JUCE__.backend: records every
+// Stands in for the native side's window.__PADCHORUS__.backend: records every
 // request and lets the test deliver page events.
 function installBackendDouble() {
   const listeners = {};
@@ -30,7 +31,7 @@ function installBackendDouble() {
     },
     listenerCount(name) { return (listeners[name] || []).length; },
   };
-  window.__JUCE__ = {
+  window.__PADCHORUS__ = {
     backend: {
       emitEvent(name, payload) {
         sent.push({ name, payload: payload === undefined ? null : JSON.parse(JSON.stringify(payload)) });
@@ -78,6 +79,22 @@ async function startServer() {
 
 export async function readFixture(name) {
   return JSON.parse(await readFile(path.join(here, 'fixtures', name), 'utf8'));
+}
+
+/* For a test file: one server and one Chromium for all its tests, started before the first and
+   stopped after the last, and the default configuration document read once. */
+export function useHarness() {
+  let harness = null;
+  const session = {
+    defaultConfig: null,
+    open: (options) => harness.open(options),
+  };
+  before(async () => {
+    harness = await startHarness();
+    session.defaultConfig = await readFixture('default-config.json');
+  });
+  after(() => harness.stop());
+  return session;
 }
 
 export async function startHarness() {
@@ -140,7 +157,7 @@ function makeEditor(context, page, alerts, pageErrors) {
       const saves = await editor.sentNamed('setConfig');
       return saves.length ? JSON.parse(saves[saves.length - 1].payload.json) : null;
     },
-    buildConfig: () => page.evaluate(() => buildConfigJson()),
+    buildConfig: () => page.evaluate(() => Mapping.buildConfigJson()),
     state: (expr, arg) => page.evaluate(expr, arg),
     saveBarVisible: () => page.locator('#saveBar').isVisible(),
     confirmText: async () => ((await page.locator('#confirmOverlay').isVisible())

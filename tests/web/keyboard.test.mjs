@@ -52,7 +52,7 @@ test('arrow keys on a map row handle move the entry within the map', async () =>
   await ed.page.locator('.map-row[data-idx="0"] .map-handle').focus();
   await ed.page.keyboard.press('ArrowDown');
   await ed.page.keyboard.press('ArrowDown');
-  const labels = await ed.state(() => state.noteMaps[0].entries.map((e) => e.label));
+  const labels = await ed.state(() => Shell.state.noteMaps[0].entries.map((e) => e.label));
   assert.deepEqual(labels, ['Snare', 'Hat', 'Kick']);
   assert.equal(await ed.page.evaluate(() => document.activeElement.closest('.map-row').dataset.idx), '2');
   await ed.close();

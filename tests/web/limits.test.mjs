@@ -134,7 +134,7 @@ test('an imported map with a longer name or labels than the configuration stores
   const ed = await h.open({ config: defaults });
   await ed.tab('maps');
   await ed.fire('padchorus-map-imported', { json: JSON.stringify({ name: 'N'.repeat(40), entries: [{ note: 36, label: 'L'.repeat(30) }, { note: 38, label: 'Snare' }] }) });
-  const map = await ed.state(() => state.noteMaps[0]);
+  const map = await ed.state(() => Shell.state.noteMaps[0]);
   assert.equal(map.name, 'N'.repeat(31));
   assert.deepEqual(map.entries.map((e) => e.label), ['L'.repeat(23), 'Snare']);
   assert.equal(await ed.page.locator('#pageNotice').innerText(),

@@ -13,3 +13,9 @@ test('the compatibility lint rejects CSS and script features newer than Chromium
     assert.ok(messages.some((m) => expected.test(m)), `${expected} in ${messages.join(' | ')}`);
   }
 });
+
+test('the lint rejects a global outside a module and lets modules, data tables and start-up calls through', async () => {
+  const lines = (await lintPage(path.join(here, 'fixtures/stray-globals.html')))
+    .filter((p) => p.message.startsWith('page/modules-only')).map((p) => p.line);
+  assert.deepEqual(lines, [8, 9, 10]);
+});

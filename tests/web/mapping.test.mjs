@@ -28,7 +28,7 @@ describe('pads', () => {
   test('a numbered position action is written as POSITION with its number and read back the same', async () => {
     const doc = { controllers: [controller({ pads: [{ name: 'P', note: 40, action: 'POSITION', position: 3, alternate: 2 }] })] };
     await ed.loadConfig(doc);
-    assert.equal(await ed.state(() => state.transformers[0].pads[0].action), 'POSITION_3');
+    assert.equal(await ed.state(() => Shell.state.transformers[0].pads[0].action), 'POSITION_3');
     const pad = (await ed.buildConfig()).controllers[0].pads[0];
     assert.equal(pad.action, 'POSITION');
     assert.equal(pad.position, 3);
@@ -49,7 +49,7 @@ describe('pads', () => {
     ];
     for (const [stored, page, written] of cases) {
       await ed.loadConfig({ controllers: [controller({ pads: [stored] })] });
-      const held = await ed.state(() => state.transformers[0].pads[0]);
+      const held = await ed.state(() => Shell.state.transformers[0].pads[0]);
       for (const [k, v] of Object.entries(page)) assert.equal(held[k], v, `${JSON.stringify(stored)} page ${k}`);
       const out = (await ed.buildConfig()).controllers[0].pads[0];
       assert.deepEqual(Object.keys(out), ['name', 'note', 'action', 'position', 'alternate', 'octave', 'octaveProbability', 'minVelocity', 'approachThreshold']);
@@ -68,7 +68,7 @@ describe('global settings', () => {
   test('a document without bass leaves the bass lengths as they were and the next save writes them inside bass', async () => {
     await ed.loadConfig({ bass: { enabled: true, outputChannel: 7, octave: -2, noteDurationMs: 700, pedalDurationMs: 6000 } });
     const out = await roundTrip({ chordChannel: 3 });
-    assert.deepEqual(out.bass, { enabled: true, outputChannel: 7, octave: -2, noteDurationMs: 700, pedalDurationMs: 6000, pedalNote: 36 });
+    assert.deepEqual(out.bass, { enabled: true, outputChannel: 7, octave: -2, noteDurationMs: 700, pedalDurationMs: 6000 });
     assert.equal(out.chordChannel, 3);
   });
 
@@ -135,9 +135,9 @@ describe('controllers', () => {
         pads: [{ name: 'Kick', note: 36, action: 'POSITION', minVelocity: 99 }],
       })],
     });
-    const pads = await ed.state(() => state.transformers[0].pads.map((p) => [p.name, p.note, p.remapNote, p.remapMinVelocity]));
+    const pads = await ed.state(() => Shell.state.transformers[0].pads.map((p) => [p.name, p.note, p.remapNote, p.remapMinVelocity]));
     assert.deepEqual(pads, [['Kick', 36, 38, 10], ['E2', 40, 42, 0]]);
-    assert.deepEqual(await ed.state(() => state.transformers[0].connections), []);
+    assert.deepEqual(await ed.state(() => Shell.state.transformers[0].connections), []);
     assert.deepEqual(out.controllers[0].connections, [{ inNote: 36, outNote: 38, minVelocity: 10 }, { inNote: 40, outNote: 42, minVelocity: 0 }]);
     assert.deepEqual(out.controllers[0].pads.map((p) => [p.name, p.minVelocity]), [['Kick', 99]], 'a row made for a connection is no pad');
   });
@@ -150,7 +150,7 @@ describe('controllers', () => {
         pads: [{ name: 'A', note: 36 }, { name: 'B', note: 37, minVelocity: 50 }],
       })],
     });
-    const pads = await ed.state(() => state.transformers[0].pads.map((p) => [p.name, p.remapNote, p.remapMinVelocity, p.minVelocity]));
+    const pads = await ed.state(() => Shell.state.transformers[0].pads.map((p) => [p.name, p.remapNote, p.remapMinVelocity, p.minVelocity]));
     assert.deepEqual(pads, [['A', 38, 0, 0], ['B', null, 0, 50], ['C2', 49, 5, 0]]);
     assert.deepEqual((await ed.buildConfig()).controllers[0].connections,
       [{ inNote: 36, outNote: 38, minVelocity: 0 }, { inNote: 36, outNote: 49, minVelocity: 5 }]);
@@ -163,7 +163,7 @@ describe('controllers', () => {
 
   test('a BASS controller loads as a Strummer with the PadChorus Actions output map', async () => {
     const out = await roundTrip({ controllers: [controller({ actionCategory: 'BASS' })] });
-    assert.equal(await ed.state(() => state.transformers[0].actionCategory), 'PADCHORUS');
+    assert.equal(await ed.state(() => Shell.state.transformers[0].actionCategory), 'PADCHORUS');
     assert.equal(out.controllers[0].actionCategory, 'PADCHORUS');
     assert.equal(out.controllers[0].outputMapName, 'PadChorus Actions');
   });
@@ -185,7 +185,7 @@ describe('controllers', () => {
     assert.deepEqual(out, {
       name: 'Controller', inputChannel: 10, outputChannel: 3, durationMode: 'PASSTHROUGH', mappingMode: 'DRUM_MAP',
       actionCategory: 'PADCHORUS', enabled: true, repeatOctaves: false, splitNote: 0, splitLowChord: true,
-      shareChordChannel: false, zoneCC: 0, zoneThresh: [1, 32, 95, 127], aftertouch: 'OFF', inputMapName: '',
+      zoneCC: 0, zoneThresh: [1, 32, 95, 127], aftertouch: 'OFF', inputMapName: '',
       outputMapName: 'PadChorus Actions', ccNumber: 1, ccNoteDurationMs: 80, bassPhraseTimeoutMs: 800, strumVolumeCC: 0,
       passthroughEnabled: false, passthroughChannel: 5, inputDevice: 'PadChorus', outputDevice: 'PadChorus',
       passthroughDevice: 'PadChorus', noteRangeMin: 0, noteRangeMax: 127, ccRoutes: [], noteToCCRules: [],
@@ -211,7 +211,7 @@ describe('controllers', () => {
       noteToCCRules: [], ccToNoteRules: [],
     });
     for (const [k, v] of Object.entries(expected)) assert.deepEqual(out[k], v, k);
-    assert.equal(await ed.state(() => state.transformers[0].controller), 'boppad');
+    assert.equal(await ed.state(() => Shell.state.transformers[0].controller), 'boppad');
 
     const convert = (await roundTrip({ controllers: [Object.assign({}, stored, { actionCategory: 'NOTE_CC_CONVERT' })] })).controllers[0];
     assert.deepEqual(convert.ccRoutes, []);
@@ -229,17 +229,17 @@ describe('controllers', () => {
         controller({ inputMapName: 'GM Drums' }),
       ],
     });
-    assert.deepEqual(await ed.state(() => state.transformers.map((t) => t.controller)), ['keyboard', 'boppad', 'boppad', 'keyboard', 'custom']);
+    assert.deepEqual(await ed.state(() => Shell.state.transformers.map((t) => t.controller)), ['keyboard', 'boppad', 'boppad', 'keyboard', 'custom']);
   });
 
   test('every loaded transformer gets a new id, and a document without controllers keeps the list', async () => {
     await ed.loadConfig(defaultConfig);
-    const first = await ed.state(() => state.transformers.map((t) => t.id));
+    const first = await ed.state(() => Shell.state.transformers.map((t) => t.id));
     await ed.loadConfig(defaultConfig);
-    const second = await ed.state(() => state.transformers.map((t) => t.id));
+    const second = await ed.state(() => Shell.state.transformers.map((t) => t.id));
     assert.equal(new Set(first.concat(second)).size, 4);
     await ed.loadConfig({ chordChannel: 2 });
-    assert.deepEqual(await ed.state(() => state.transformers.map((t) => t.id)), second);
+    assert.deepEqual(await ed.state(() => Shell.state.transformers.map((t) => t.id)), second);
   });
 });
 
@@ -252,17 +252,17 @@ describe('note maps', () => {
       { name: 'Kit', role: 'input', entries: [{ note: 36, label: 'Kick' }, { note: 38, label: '' }] },
       { name: 'Map', role: 'output', entries: [{ note: 0, label: '' }] },
     ]);
-    assert.equal(await ed.state(() => state.noteMaps.every((m) => m.builtin === false)), true);
+    assert.equal(await ed.state(() => Shell.state.noteMaps.every((m) => m.builtin === false)), true);
     assert.deepEqual((await roundTrip({})).noteMaps, []);
   });
 });
 
 describe('applying a document', () => {
   test('keeps a copy as the last saved configuration and clears unsaved changes', async () => {
-    await ed.page.evaluate(() => markDirty());
+    await ed.page.evaluate(() => Shell.markDirty());
     await ed.loadConfig(defaultConfig);
     assert.equal(await ed.saveBarVisible(), false);
-    assert.deepEqual(await ed.state(() => state.lastSavedConfig), defaultConfig);
-    assert.equal(await ed.state(() => state.dirty), false);
+    assert.deepEqual(await ed.state(() => Shell.state.lastSavedConfig), defaultConfig);
+    assert.equal(await ed.state(() => Shell.state.dirty), false);
   });
 });

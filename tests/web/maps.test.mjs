@@ -20,7 +20,7 @@ async function openMaps(noteMaps = [], extra = {}) {
 }
 
 const mapNames = (ed) => ed.page.locator('#mapList .map-name').allInnerTexts();
-const selectedName = (ed) => ed.page.evaluate(() => state.selectedMapName);
+const selectedName = (ed) => ed.page.evaluate(() => Shell.state.selectedMapName);
 const userMaps = async (ed) => (await ed.buildConfig()).noteMaps;
 const selectMap = (ed, name) => ed.page.locator('#mapList .map-line', { hasText: name }).first().click();
 
@@ -65,7 +65,7 @@ test('copying GM Drums gives an editable user map with its 47 entries and role b
   assert.equal(await ed.page.locator('#mapNameInput').inputValue(), 'GM Drums (copy)');
   await ed.page.locator('#mapEditor .map-label').first().fill('Deep Kick');
   assert.equal((await userMaps(ed))[0].entries[0].label, 'Deep Kick');
-  assert.equal(await ed.state(() => BUILTIN_MAPS[0].entries[0].label), 'Acoustic Bass Drum');
+  assert.equal(await ed.state(() => NoteMaps.BUILTIN_MAPS[0].entries[0].label), 'Acoustic Bass Drum');
   await ed.close();
 });
 
@@ -166,7 +166,7 @@ test('a learn button toggles, a second learn cancels the first, and a vanished m
   await ed.confirm();
   await ed.fire('padchorus-midi-learn', { note: 70 });
   assert.deepEqual(await userMaps(ed), []);
-  assert.equal(await ed.state(() => state.midiLearnSession), null);
+  assert.equal(await ed.state(() => Shell.state.midiLearnSession), null);
   await ed.close();
 });
 

@@ -19,7 +19,7 @@ const focusedId = (ed) => ed.page.evaluate(() => document.activeElement.id || do
 test('a pad note of 200 then Enter, Enter, Return on "+ Add" shows one notice, keeps the page answering and adds nothing', async () => {
   const ed = await h.open({ config: defaults });
   const card = await ed.openCard(0);
-  const pads = await ed.state(() => state.transformers[0].pads.length);
+  const pads = await ed.state(() => Shell.state.transformers[0].pads.length);
   await card.locator('[data-role="add-name"]').click();
   await ed.page.keyboard.type('Kick');
   await ed.page.keyboard.press('Tab');
@@ -31,14 +31,14 @@ test('a pad note of 200 then Enter, Enter, Return on "+ Add" shows one notice, k
   assert.equal(await notice(ed).innerText(), 'Enter a note number from 0 to 127 for the new pad.');
   assert.deepEqual(ed.alerts, []);
   assert.equal(await focusedId(ed), 'add-pad', 'the focus stays where it was');
-  assert.equal(await ed.state(() => state.transformers[0].pads.length), pads);
+  assert.equal(await ed.state(() => Shell.state.transformers[0].pads.length), pads);
   await ed.page.keyboard.press('Escape');
   assert.equal(await notice(ed).isVisible(), false, 'Escape puts the notice away');
   await ed.page.keyboard.press('Shift+Tab');
   await ed.page.keyboard.type('38');
   await ed.page.keyboard.press('Tab');
   await ed.page.keyboard.press('Enter');
-  assert.equal(await ed.state(() => state.transformers[0].pads.length), pads + 1);
+  assert.equal(await ed.state(() => Shell.state.transformers[0].pads.length), pads + 1);
   assert.deepEqual(ed.pageErrors, []);
   await ed.close();
 });
@@ -53,7 +53,7 @@ test('Enter held on "+ Add Transformer" with ten transformers shows a notice and
   assert.equal((await ed.cardNames()).length, 10);
   assert.equal(await focusedId(ed), 'addTransformerBtn');
   await ed.tab('routing');
-  assert.equal(await ed.state(() => state.activeTab), 'routing');
+  assert.equal(await ed.state(() => Shell.state.activeTab), 'routing');
   await ed.close();
 });
 

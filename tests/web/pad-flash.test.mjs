@@ -34,7 +34,7 @@ test('every pad hit lights its dot, whatever the time since the last one', async
   }
   await ed.page.clock.runFor(160);
   assert.ok((await marks()).every((m) => m.endsWith('-')), 'every flash has ended');
-  assert.equal(await ed.state(() => padFlash.timer), null, 'no timer runs while no dot is lit');
+  assert.equal(await ed.state(() => PadFlash.padFlash.timer), null, 'no timer runs while no dot is lit');
   assert.deepEqual(ed.pageErrors, []);
   await ed.close();
 });

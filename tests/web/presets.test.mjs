@@ -112,7 +112,7 @@ test('load, overwrite and delete send their requests, the last two after Confirm
   assert.deepEqual(sent[1].payload, { name: 'Old <one>' });
 
   await ed.fire('padchorus-presets', { presets: JSON.stringify([LIST[1]]) });
-  assert.equal(await ed.state(() => state.selectedPreset), null);
+  assert.equal(await ed.state(() => Shell.state.selectedPreset), null);
   await ed.close();
 });
 

@@ -24,7 +24,7 @@ async function openRouting(extra = {}, devices) {
 
 const picker = (ed, scope, field, tid) => ed.page.locator(
   `#routingTable select[data-scope="${scope}"][data-field="${field}"]` + (tid === undefined ? '' : `[data-tid="${tid}"]`));
-const transformerIds = (ed) => ed.state(() => state.transformers.map((t) => t.id));
+const transformerIds = (ed) => ed.state(() => Shell.state.transformers.map((t) => t.id));
 const opacity = (locator) => locator.evaluate((el) => getComputedStyle(el).opacity);
 const cell = (ed, grid, ch) => ed.page.locator(`#${grid} .ov-cell[data-ch="${ch}"]`);
 const cellLabels = (ed, grid, ch) => cell(ed, grid, ch).locator('.ov-label').allInnerTexts();
@@ -50,7 +50,7 @@ test('rows, badges and dividers follow the configuration', async () => {
     tf('Router', 'CC_ROUTER'), tf('Drone', 'CHORD_MIRROR'), tf('Shapes', 'CHORD_CTRL'), tf('Convert', 'NOTE_CC_CONVERT'),
   ];
   const ed = await openRouting({ controllers });
-  await ed.page.evaluate(() => { state.transformers[6].name = ''; buildOverview(); });
+  await ed.page.evaluate(() => { Shell.state.transformers[6].name = ''; Routing.buildOverview(); });
   const names = await ed.page.locator('#routingTable tbody .rt-name').allInnerTexts();
   const ids = await transformerIds(ed);
   assert.deepEqual(names, ['Chord Entry', '↳ chord PT', '↳ root detect', 'Strums STRUM', '↳ passthru', 'Remap REMAP',

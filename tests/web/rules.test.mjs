@@ -36,7 +36,7 @@ describe('CC Router', () => {
     assert.match(await body(ed).innerText(), /No rules yet\./);
     assert.match(await body(ed).innerText(), /Listens on all MIDI channels\. Use the MIDI In dropdown in each rule to filter by channel \(or leave it on Any\)\./);
     await body(ed).locator('[data-act="route-add"]').click();
-    assert.deepEqual(await ed.state(() => state.transformers[0].ccRoutes), [{ inChannel: 0, inCC: 64, outCC: 64, toggle: false, outChannelMask: 0 }]);
+    assert.deepEqual(await ed.state(() => Shell.state.transformers[0].ccRoutes), [{ inChannel: 0, inCC: 64, outCC: 64, toggle: false, outChannelMask: 0 }]);
     assert.match(await route(ed, 0).innerText(), /No output channels selected \u2014 rule inactive\./);
     assert.match(await route(ed, 0).innerText(), /Sustain/);
     assert.equal(await ed.saveBarVisible(), true);
@@ -61,7 +61,7 @@ describe('CC Router', () => {
     assert.equal(await route(ed, 0).locator('.warn-hint').count(), 0);
     assert.match(await route(ed, 0).innerText(), /Expression/);
     await route(ed, 0).locator('[data-act="route-remove"]').click();
-    assert.deepEqual(await ed.state(() => state.transformers[0].ccRoutes), []);
+    assert.deepEqual(await ed.state(() => Shell.state.transformers[0].ccRoutes), []);
     await ed.close();
   });
 
@@ -73,14 +73,14 @@ describe('CC Router', () => {
     await ed.page.waitForFunction(() => document.querySelector('[data-rule-box="0"] .cc-name').textContent === 'Volume');
     assert.equal(await ed.page.evaluate(() => document.activeElement.dataset.field), 'outCC');
     await ed.page.keyboard.type('10');
-    assert.equal(await ed.state(() => state.transformers[0].ccRoutes[0].outCC), 10, 'typing replaces the value of the field moved to');
+    assert.equal(await ed.state(() => Shell.state.transformers[0].ccRoutes[0].outCC), 10, 'typing replaces the value of the field moved to');
     await ed.close();
   });
 
   test('"+ Add Rule" disappears at the eighth rule', async () => {
     const ed = await openWith({ actionCategory: 'CC_ROUTER' });
     for (let i = 0; i < 8; i++) await body(ed).locator('[data-act="route-add"]').click();
-    assert.equal(await ed.state(() => state.transformers[0].ccRoutes.length), 8);
+    assert.equal(await ed.state(() => Shell.state.transformers[0].ccRoutes.length), 8);
     assert.equal(await settledCount(body(ed).locator('[data-act="route-add"]')), 0);
     await ed.close();
   });
@@ -127,25 +127,25 @@ describe('Note/CC Convert', () => {
     await body(ed).locator('[data-act="n2c-add"]').click();
     await body(ed).locator('[data-act="c2n-add"]').click();
     assert.equal(await settledCount(body(ed).locator('[data-act="n2c-add"], [data-act="c2n-add"]')), 0);
-    assert.deepEqual(await ed.state(() => [state.transformers[0].noteToCCRules.length, state.transformers[0].ccToNoteRules.length]), [48, 8]);
+    assert.deepEqual(await ed.state(() => [Shell.state.transformers[0].noteToCCRules.length, Shell.state.transformers[0].ccToNoteRules.length]), [48, 8]);
     await ed.close();
   });
 
   test('with an input map chosen, a rule note can only be one of the map notes', async () => {
     const ed = await openWith({ actionCategory: 'NOTE_CC_CONVERT' });
     await body(ed).locator('[data-act="input-map"]').selectOption('Roland TD');
-    assert.equal(await ed.state(() => state.transformers[0].noteToCCRules.length), 22);
+    assert.equal(await ed.state(() => Shell.state.transformers[0].noteToCCRules.length), 22);
     const note = body(ed).locator('[data-act="n2c-int"][data-field="inNote"]').first();
     assert.equal(await note.evaluate((el) => el.tagName), 'SELECT');
     assert.equal(await note.locator('option').count(), 22);
     assert.equal(await note.locator('option:checked').textContent(), 'Kick (36)');
     await note.selectOption('53');
-    assert.equal(await ed.state(() => state.transformers[0].noteToCCRules[0].inNote), 53);
+    assert.equal(await ed.state(() => Shell.state.transformers[0].noteToCCRules[0].inNote), 53);
     assert.equal(await body(ed).locator('select[data-role="add-rule-note"] option').count(), 22);
     await body(ed).locator('[data-act="input-map"]').selectOption('GM Drums');
     assert.equal(await ed.confirmText(), 'Changing the input map will replace all Note\u2192CC rules. Continue?');
     await ed.confirm();
-    assert.equal(await ed.state(() => state.transformers[0].noteToCCRules.length), 47);
+    assert.equal(await ed.state(() => Shell.state.transformers[0].noteToCCRules.length), 47);
     await ed.close();
   });
 
@@ -166,11 +166,11 @@ describe('Chord Controller', () => {
     await body(ed).locator('[data-act="shape-add"]').click();
     await body(ed).locator('[data-role="add-note"]').fill('');
     await body(ed).locator('[data-act="shape-add"]').click();
-    assert.equal(await ed.state(() => state.transformers[0].pads.length), 0);
+    assert.equal(await ed.state(() => Shell.state.transformers[0].pads.length), 0);
     assert.deepEqual(ed.alerts, []);
     await body(ed).locator('[data-role="add-note"]').fill('48');
     await body(ed).locator('[data-act="shape-add"]').click();
-    assert.deepEqual(await ed.state(() => state.transformers[0].pads), [{ name: 'Pad', note: 48, action: 'CHORD_MAJOR', position: 0,
+    assert.deepEqual(await ed.state(() => Shell.state.transformers[0].pads), [{ name: 'Pad', note: 48, action: 'CHORD_MAJOR', position: 0,
       alternate: 0, octave: '0', octaveProbability: 0, minVelocity: 0, approachThreshold: 0 }]);
     const shape = body(ed).locator('tr[data-pad="0"] [data-field="action"]');
     assert.equal(await shape.locator('option:checked').textContent(), 'Major (+4 +7)');
@@ -184,7 +184,7 @@ describe('Chord Controller', () => {
     const ed = await openWith({ actionCategory: 'CHORD_CTRL', inputMapName: 'Keyboard',
       pads: [{ name: 'C (any octave)', note: 0, action: 'CHORD_MINOR' }] });
     await body(ed).locator('[data-act="refresh"]').click();
-    const pads = await ed.state(() => state.transformers[0].pads.map((p) => [p.note, p.action]));
+    const pads = await ed.state(() => Shell.state.transformers[0].pads.map((p) => [p.note, p.action]));
     assert.equal(pads.length, 12);
     assert.deepEqual(pads[0], [0, 'CHORD_MINOR']);
     assert.ok(pads.slice(1).every(([, action]) => action === 'CHORD_BYPASS'));

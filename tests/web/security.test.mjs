@@ -55,8 +55,8 @@ test('names holding markup show as text everywhere and run nothing', async () =>
 
 test('escHtml replaces the five markup characters', async () => {
   const ed = await h.open();
-  assert.equal(await ed.page.evaluate(() => escHtml('<a href="x">Tom & Jerry\'s</a>')),
+  assert.equal(await ed.page.evaluate(() => Shell.escHtml('<a href="x">Tom & Jerry\'s</a>')),
     '&lt;a href=&quot;x&quot;&gt;Tom &amp; Jerry&#39;s&lt;/a&gt;');
-  assert.equal(await ed.page.evaluate(() => escHtml(undefined) + escHtml(null) + escHtml(42)), '42');
+  assert.equal(await ed.page.evaluate(() => Shell.escHtml(undefined) + Shell.escHtml(null) + Shell.escHtml(42)), '42');
   await ed.close();
 });

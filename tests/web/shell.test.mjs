@@ -1,15 +1,9 @@
-import { test, before, after, describe } from 'node:test';
+import { test, describe } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFile } from 'node:fs/promises';
-import { startHarness, readFixture, VERSION, PAGE_FILE } from './harness.mjs';
+import { useHarness, VERSION, PAGE_FILE } from './harness.mjs';
 
-let h;
-let defaultConfig;
-before(async () => {
-  h = await startHarness();
-  defaultConfig = await readFixture('default-config.json');
-});
-after(() => h.stop());
+const h = useHarness();
 
 const PALETTES = {
   dark: { '--bg': '#0e0f11', '--bg2': '#15171a', '--bg3': '#1c1f23', '--border': '#333640', '--border2': '#3a3d44',
@@ -30,7 +24,7 @@ function expectedDefaultSave() {
   });
   const controller = (name, inputChannel, outputChannel, mappingMode, pads) => ({
     name, inputChannel, outputChannel, durationMode: 'PASSTHROUGH', mappingMode, actionCategory: 'PADCHORUS', enabled: true,
-    repeatOctaves: false, splitNote: 0, splitLowChord: true, shareChordChannel: false, zoneCC: 0, zoneThresh: [1, 30, 64, 95],
+    repeatOctaves: false, splitNote: 0, splitLowChord: true, zoneCC: 0, zoneThresh: [1, 30, 64, 95],
     aftertouch: 'OFF', inputMapName: '', outputMapName: 'PadChorus Actions', ccNumber: 1, ccNoteDurationMs: 80,
     bassPhraseTimeoutMs: 800, strumVolumeCC: 0, passthroughEnabled: false, passthroughChannel: 5,
     inputDevice: 'PadChorus', outputDevice: 'PadChorus', passthroughDevice: 'PadChorus', noteRangeMin: 0, noteRangeMax: 127,
@@ -44,10 +38,7 @@ function expectedDefaultSave() {
     rootDetectEnabled: false, rootDetectChannel: 2, rootDetectOctave: 2, rootDetectCCEnabled: false, rootDetectCC: 0,
     rootDetectCCChannel: 1, chordInputDevice: 'PadChorus', transposeInputDevice: '', chordPTDevice: 'PadChorus',
     rootDetectDevice: 'PadChorus', strumDelayMs: 50, noteDurationMs: 80, expressiveSafetyGateMs: 3000,
-    boppadPassthrough: { enabled: false, outputChannel: 5 },
-    chordOutput: { enabled: false, outputChannel: 6, silenceGateMs: 5000 },
-    ccStrum: { enabled: false, inputChannel: 1, ccNumber: 1, noteDurationMs: 80 },
-    bass: { enabled: false, outputChannel: 4, octave: -1, noteDurationMs: 500, pedalDurationMs: 5000, pedalNote: 36 },
+    bass: { enabled: false, outputChannel: 4, octave: -1, noteDurationMs: 500, pedalDurationMs: 5000 },
     looperEnabled: false, chordLoopMode: 'OUTPUT', frippertronicsDecay: 0, looperInputDevice: '', looperInputChannel: 0,
     looperControls: [], looperDoubleTaps: [], noteMaps: [],
     controllers: [
@@ -93,7 +84,7 @@ describe('loading and saving', () => {
   });
 
   test('the default document renders both default transformers with their subtitles', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     assert.deepEqual(await ed.cardNames(), ['Strumming Keyboard', 'Generic eDrums']);
     const subtitles = await ed.page.$$eval('.tcard-sub', (els) => els.map((e) => e.textContent));
     assert.deepEqual(subtitles, ['Ch 2 \u2192 Ch 2 \u00B7 12/12 mapped', 'Ch 10 \u2192 Ch 3 \u00B7 3/3 mapped']);
@@ -102,8 +93,8 @@ describe('loading and saving', () => {
   });
 
   test('Save sends the whole document and hides the save bar', async () => {
-    const ed = await h.open({ config: defaultConfig });
-    await ed.page.evaluate(() => markDirty());
+    const ed = await h.open({ config: h.defaultConfig });
+    await ed.page.evaluate(() => Shell.markDirty());
     assert.equal(await ed.saveBarVisible(), true);
     await ed.clearSent();
     await ed.page.click('#saveBtn');
@@ -116,7 +107,7 @@ describe('loading and saving', () => {
   });
 
   test('Discard asks first; Cancel keeps the edit, Confirm restores the last saved state', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Renamed');
     assert.equal(await ed.saveBarVisible(), true);
     await ed.page.click('#discardBtn');
@@ -132,7 +123,7 @@ describe('loading and saving', () => {
   });
 
   test('Escape answers the confirmation dialog with Cancel', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.page.fill('#transformerList .tcard-name >> nth=0', 'Renamed');
     await ed.page.click('#discardBtn');
     await ed.page.keyboard.press('Escape');
@@ -152,12 +143,12 @@ describe('loading and saving', () => {
   });
 
   test('unparsable payloads are ignored and keep the page as it was', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.fire('padchorus-config', { config: '{not json' });
     await ed.fire('padchorus-config', {});
     await ed.fire('padchorus-devices', { devices: '[broken' });
     assert.deepEqual(await ed.cardNames(), ['Strumming Keyboard', 'Generic eDrums']);
-    assert.deepEqual(await ed.state(() => state.midiDevices.inputs.map((d) => d.name)), ['PadChorus']);
+    assert.deepEqual(await ed.state(() => Shell.state.midiDevices.inputs.map((d) => d.name)), ['PadChorus']);
     assert.deepEqual(ed.pageErrors, []);
     await ed.close();
   });
@@ -200,7 +191,7 @@ describe('themes', () => {
 
 describe('header, tabs and shortcuts', () => {
   test('Export twice within 3 s sends one pretty-printed exportConfig, and blocks Import meanwhile', async () => {
-    const ed = await h.open({ config: defaultConfig, clock: true });
+    const ed = await h.open({ config: h.defaultConfig, clock: true });
     await ed.clearSent();
     await ed.page.click('#exportBtn');
     await ed.page.clock.runFor(2000);
@@ -223,7 +214,7 @@ describe('header, tabs and shortcuts', () => {
   });
 
   test('tabs send their requests, and leaving Trace sends midiTraceDisable exactly once', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.clearSent();
     await ed.tab('routing');
     await ed.tab('presets');
@@ -249,7 +240,7 @@ describe('header, tabs and shortcuts', () => {
   });
 
   test('Ctrl+S saves, also with nothing changed; Ctrl+P sends panic', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.clearSent();
     await ed.page.keyboard.press('Control+p');
     assert.deepEqual(await ed.sentNames(), ['panic']);
@@ -266,7 +257,7 @@ describe('header, tabs and shortcuts', () => {
   });
 
   test('Ctrl+S in a number field saves the value being typed', async () => {
-    const ed = await h.open({ config: defaultConfig });
+    const ed = await h.open({ config: h.defaultConfig });
     await ed.tab('routing');
     const strum = ed.page.locator('#globalSettings [data-timing="strumDelay"]');
     await strum.fill('17');

@@ -89,7 +89,7 @@ test('map-list entries and preset rows answer Enter', async () => {
   await ed.tab('maps');
   await ed.page.locator('#mapList .map-line', { hasText: 'My Kit' }).focus();
   await ed.page.keyboard.press('Enter');
-  assert.equal(await ed.state(() => state.selectedMapName), 'My Kit');
+  assert.equal(await ed.state(() => Shell.state.selectedMapName), 'My Kit');
   assert.equal(await ed.page.locator('#mapNameInput').inputValue(), 'My Kit');
   assert.equal(await ed.page.evaluate(() => document.activeElement.dataset.map), 'My Kit', 'the focus stays on the entry');
 
@@ -97,7 +97,7 @@ test('map-list entries and preset rows answer Enter', async () => {
   await ed.fire('padchorus-presets', { presets: JSON.stringify([{ name: 'Gig', savedAt: 0, description: 'Main set' }]) });
   await ed.page.locator('#presetList .pr-name').focus();
   await ed.page.keyboard.press('Enter');
-  assert.equal(await ed.state(() => state.selectedPreset), 'Gig');
+  assert.equal(await ed.state(() => Shell.state.selectedPreset), 'Gig');
   await ed.page.keyboard.press('Tab');
   for (let i = 0; i < 3; i++) await ed.page.keyboard.press('Tab');
   assert.equal(await ed.page.evaluate(() => document.activeElement.classList.contains('pr-desc')), true);

@@ -52,7 +52,7 @@ async function tableRows(ed) {
 }
 
 // While records keep coming the table is drawn a little later, at most a few times a second.
-const drawn = (ed) => ed.page.waitForFunction(() => !traceView.drawAsked);
+const drawn = (ed) => ed.page.waitForFunction(() => !TraceView.traceView.drawAsked);
 
 // Delivers many records inside the page in one go, as one batch from the program.
 async function fireMany(ed, records) {
@@ -111,7 +111,7 @@ test('1000 records are kept and the table shows the last 500, only those in view
   const records = [];
   for (let i = 1; i <= 1001; i++) records.push(rec('CC', 1 + (i % 2), 7, i % 128, 'Pads', i));
   await fireMany(ed, records);
-  assert.deepEqual(await ed.state(() => [_traceAllRows.length, _traceAllRows[0].time, _traceAllRows[999].time]), [1000, 2, 1001]);
+  assert.deepEqual(await ed.state(() => [Trace.traceRecords().length, Trace.traceRecords()[0].time, Trace.traceRecords()[999].time]), [1000, 2, 1001]);
   assert.ok(await rowsInDocument(ed) < 80, 'rows out of view are not in the document');
   assert.deepEqual(times(await tableRows(ed)), range(502, 1001));
   await ed.page.click('#traceFilterBtn');
@@ -207,7 +207,7 @@ test('a device name with markup shows literally and records off the Trace tab ar
   assert.equal(await ed.page.locator('#panel-trace img').count(), 0);
   await ed.tab('about');
   await ed.fire('padchorus-midi-trace', rec('Note On', 1, 61, 90));
-  assert.equal(await ed.state(() => _traceAllRows.length), 1);
+  assert.equal(await ed.state(() => Trace.traceRecords().length), 1);
   assert.equal(await ed.state(() => window.__pwned), undefined);
   await ed.close();
 });

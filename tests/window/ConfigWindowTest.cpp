@@ -87,8 +87,8 @@ TEST_F(ConfigWindowPage, aSaveInThePageWritesTheFileAndTheEnginePlaysTheNewConfi
 TEST_F(ConfigWindowPage, aLoadedPresetNamesTheWindowAcrossHideAndShow) {
     ASSERT_TRUE(configuration_->savePreset("Live Set", ""));
     ASSERT_TRUE(page_->open());
-    page_->js("sendRequest('loadPreset', {name: 'Missing'})");
-    page_->js("sendRequest('loadPreset', {name: 'Live Set'})");
+    page_->js("Shell.sendRequest('loadPreset', {name: 'Missing'})");
+    page_->js("Shell.sendRequest('loadPreset', {name: 'Live Set'})");
     ASSERT_TRUE(waitFor([&] { return window_->windowTitle() != "PadChorus Config"; }));
     EXPECT_EQ(window_->windowTitle(), "PadChorus Config  --  Live Set");
     window_->hide();
@@ -113,7 +113,7 @@ TEST_F(ConfigWindowPage, eventsWhileHiddenAreDroppedAndTheReopenedPageAsksAgain)
     ASSERT_TRUE(configuration_->applyJson(R"({"strumDelayMs": 37})"));
 
     ASSERT_TRUE(page_->open());
-    EXPECT_EQ(page_->js("String(buildConfigJson().strumDelayMs)").toString(), "37");
+    EXPECT_EQ(page_->js("String(Mapping.buildConfigJson().strumDelayMs)").toString(), "37");
     EXPECT_TRUE(page_->seen("padchorus-midi-trace").empty());
     EXPECT_TRUE(page_->seen("padchorus-pad-activity").empty());
 }
@@ -137,7 +137,7 @@ TEST_F(ConfigWindowPage, eventsSentWhileThePageHandlesABatchGoTogetherInTheNext)
     ASSERT_TRUE(page_->open());
     page_->js(QStringLiteral(
         "window.__batches = []; let batch = 0; let open = false;"
-        "window.__JUCE__.backend.addEventListener('padchorus-midi-trace', (record) => {"
+        "window.__PADCHORUS__.backend.addEventListener('padchorus-midi-trace', (record) => {"
         "  if (!open) { open = true; batch += 1; queueMicrotask(() => { open = false; }); }"
         "  if (record.number === 0) { const t = performance.now();"
         "    while (performance.now() - t < 1000) {} }"
@@ -179,8 +179,8 @@ TEST_F(ConfigWindowPage, aShownPageWhoseRendererDiesIsLoadedAgain) {
         const qint64 now = window_->webView()->page()->renderProcessPid();
         return now > 0 && now != renderer && window_->webView()->pageReady();
     }));
-    ASSERT_TRUE(page_->waitForJs("typeof sendRequest === 'function'"));
-    EXPECT_TRUE(page_->waitForJs("String(buildConfigJson().strumDelayMs) === '41'"));
+    ASSERT_TRUE(page_->waitForJs("typeof Shell !== 'undefined'"));
+    EXPECT_TRUE(page_->waitForJs("String(Mapping.buildConfigJson().strumDelayMs) === '41'"));
 }
 
 TEST_F(ConfigWindowPage, aReportDeliveredAfterTheWindowIsGoneDoesNothing) {
@@ -208,7 +208,7 @@ TEST_F(ConfigWindowPage, textFromTheConfigurationNeverRunsAsMarkup) {
     ASSERT_TRUE(configuration_->savePreset("<b onmouseover=alert(1)>Gig",
                                            "<script>window.__injected=2</script>"));
     ASSERT_TRUE(page_->open());
-    page_->js("showTab('presets')");
+    page_->js("Shell.showTab('presets')");
     EXPECT_TRUE(
         page_->waitForJs("document.body.innerText.includes('<b onmouseover=alert(1)>Gig')"));
     EXPECT_EQ(

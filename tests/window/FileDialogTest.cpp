@@ -79,7 +79,7 @@ protected:
     void saveStrumDelayFromThePage(int delayMs) {
         Json doc = Json::parse(configuration_->json());
         doc["strumDelayMs"] = delayMs;
-        page_->js(QStringLiteral("sendRequest('setConfig', {json: %1})")
+        page_->js(QStringLiteral("Shell.sendRequest('setConfig', {json: %1})")
                       .arg(QString::fromStdString(Json(doc.dump()).dump())));
         ASSERT_TRUE(waitFor([&] { return liveStrumDelay() == static_cast<uint32_t>(delayMs); }));
     }
@@ -132,18 +132,19 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         ExportCase{"configuration", "document.getElementById('exportBtn').click()",
                    "Export PadChorus Config", "padchorus-config.json"},
-        ExportCase{"noteMap",
-                   "sendRequest('exportMap', {json: JSON.stringify({name: 'Kit', role: 'output',"
-                   " entries: [{note: 36, label: 'Kick'}, {note: 38, label: 'Snare'}]}, null, 2),"
-                   " filename: 'Kit.json'})",
-                   "Export Note Map", "Kit.json"}),
+        ExportCase{
+            "noteMap",
+            "Shell.sendRequest('exportMap', {json: JSON.stringify({name: 'Kit', role: 'output',"
+            " entries: [{note: 36, label: 'Kick'}, {note: 38, label: 'Snare'}]}, null, 2),"
+            " filename: 'Kit.json'})",
+            "Export Note Map", "Kit.json"}),
     [](const ::testing::TestParamInfo<ExportCase>& info) { return info.param.what; });
 
 TEST_F(FileDialogs, anExportedConfigurationIsTheLiveOne) {
     ASSERT_TRUE(page_->open());
     saveStrumDelayFromThePage(61);
     const size_t configsBefore = page_->seen("padchorus-config").size();
-    page_->js("sendRequest('getConfig')");
+    page_->js("Shell.sendRequest('getConfig')");
     ASSERT_TRUE(waitFor([&] { return page_->seen("padchorus-config").size() > configsBefore; }));
     click("exportBtn");
     QFileDialog* dialog = waitForDialog();
@@ -155,7 +156,7 @@ TEST_F(FileDialogs, anExportedConfigurationIsTheLiveOne) {
 
 TEST_F(FileDialogs, exportMapProposesTheMapFileName) {
     ASSERT_TRUE(page_->open());
-    page_->js("sendRequest('exportMap', {json: '{}', filename: ''})");
+    page_->js("Shell.sendRequest('exportMap', {json: '{}', filename: ''})");
     QFileDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     EXPECT_EQ(dialog->windowTitle(), "Export Note Map");
@@ -241,7 +242,7 @@ TEST_F(FileDialogs, aCancelledDialogDoesNothing) {
     QTest::keyClick(dialog, Qt::Key_Escape);
     ASSERT_TRUE(waitFor([&] { return open.isNull() || !open->isVisible(); }));
     // The page's own request comes back after anything the cancel might have caused.
-    page_->js("sendRequest('getConfig')");
+    page_->js("Shell.sendRequest('getConfig')");
     ASSERT_TRUE(waitFor([&] { return page_->seen("padchorus-config").size() > configsBefore; }));
     EXPECT_EQ(page_->seen("padchorus-save-result").size(), eventsBefore);
     EXPECT_FALSE(QFileInfo::exists(configFile()));
@@ -252,7 +253,7 @@ TEST_F(FileDialogs, aDialogFinishedAfterTheWindowIsGoneDoesNothing) {
     Json doc = Json::parse(configuration_->json());
     doc["strumDelayMs"] = 44;
     writeFile(documents() + "/late.json", doc.dump());
-    page_->js("sendRequest('importConfig')");
+    page_->js("Shell.sendRequest('importConfig')");
     QFileDialog* dialog = waitForDialog();
     ASSERT_NE(dialog, nullptr);
     page_.reset();

@@ -35,9 +35,9 @@ bool PageDriver::open() {
     window_.showAndBringToFront();
     if (!waitFor([&] { return window_.webView()->pageReady(); })) return false;
     // The bridge may connect before the page's own script has run on a loaded machine.
-    if (!waitForJs(QStringLiteral("typeof sendRequest === 'function'"))) return false;
+    if (!waitForJs(QStringLiteral("typeof Shell !== 'undefined'"))) return false;
     watchEvents();
-    js(QStringLiteral("sendRequest('getConfig')"));
+    js(QStringLiteral("Shell.sendRequest('getConfig')"));
     return waitForJs(QStringLiteral("window.__seen.some((e) => e[0] === 'padchorus-config')"));
 }
 
@@ -48,7 +48,7 @@ void PageDriver::watchEvents() {
         "    'padchorus-map-imported', 'padchorus-device-change', 'padchorus-midi-learn',"
         "    'padchorus-midi-trace', 'padchorus-pad-activity', 'padchorus-save-result',"
         "    'padchorus-request-failed'])"
-        "  window.__JUCE__.backend.addEventListener(name,"
+        "  window.__PADCHORUS__.backend.addEventListener(name,"
         "      (payload) => window.__seen.push([name, JSON.stringify(payload)]));"));
 }
 

@@ -99,9 +99,9 @@ TEST_F(PageNavigation, openUrlOpensOnlyWebAddresses) {
     ASSERT_TRUE(page_->open());
     for (const char* url : {"file:///etc/passwd", "javascript:alert(1)", "padchorus://editor/",
                             "mailto:a@example.org", ""}) {
-        page_->js(QStringLiteral("sendRequest('openURL', {url: '%1'})").arg(url));
+        page_->js(QStringLiteral("Shell.sendRequest('openURL', {url: '%1'})").arg(url));
     }
-    page_->js("sendRequest('openURL', {url: 'https://example.org/last'})");
+    page_->js("Shell.sendRequest('openURL', {url: 'https://example.org/last'})");
     ASSERT_TRUE(waitFor([&] { return !browser_.opened.empty(); }));
     EXPECT_EQ(browser_.opened, std::vector<std::string>{"https://example.org/last"});
 }

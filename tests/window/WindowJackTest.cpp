@@ -87,7 +87,7 @@ TEST_F(WindowWithJack, midiLearnInThePageCapturesANotePlayedByTheClient) {
         [&] {
             player_->send({0x99, 50, 90});
             player_->send({0x89, 50, 0});
-            return page_->jsTrue("state.transformers[1].pads[0].note === 50");
+            return page_->jsTrue("Shell.state.transformers[1].pads[0].note === 50");
         },
         5000));
 }
@@ -102,7 +102,7 @@ TEST_F(WindowWithJack, theTracePanelListsTheClientsMessagesWithTheirPortName) {
         },
         5000));
     page_->js("document.querySelector('.tab[data-tab=\"trace\"]').click()");
-    ASSERT_TRUE(page_->waitForJs("state.activeTab === 'trace'"));
+    ASSERT_TRUE(page_->waitForJs("Shell.state.activeTab === 'trace'"));
     const QString rows =
         "Array.from(document.querySelectorAll('#traceBody tr'))"
         ".map((row) => row.innerText)";

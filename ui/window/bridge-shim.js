@@ -3,7 +3,7 @@
 // events arrive in batches through window.__padchorusDeliver, one script call per batch.
 (function () {
   'use strict';
-  if (window.__JUCE__ && window.__JUCE__.backend) return;
+  if (window.__PADCHORUS__ && window.__PADCHORUS__.backend) return;
 
   const waiting = [];
   let nativeSide = null;

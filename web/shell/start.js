@@ -1,9 +1,9 @@
-watchControlNames();
-buildGlobalForm();
-resetUndo();
-applyTheme(storedTheme());
-wireShell();
-callPanels('build');
-registerPageEvents();
-if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', onDocumentLoaded);
-else onDocumentLoaded();
+A11y.watchControlNames();
+Shell.buildGlobalForm();
+Undo.resetUndo();
+Shell.applyTheme(Shell.storedTheme());
+Shell.wireShell();
+Shell.callPanels('build');
+Shell.registerPageEvents();
+if (document.readyState === 'loading') document.addEventListener('DOMContentLoaded', Shell.onDocumentLoaded);
+else Shell.onDocumentLoaded();
