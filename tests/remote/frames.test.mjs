@@ -120,10 +120,10 @@ test('a browser that leaves without a close frame frees its place at once', asyn
 test('Chromium\'s own frames keep working, a message of 2 MiB included', async () => {
   const editor = await openEditor(browser, program);
   await editor.page.evaluate(() => {
-    state.configReceived = false;
-    window.__JUCE__.backend.emitEvent('getConfig', { padding: 'x'.repeat(2 * 1024 * 1024) });
+    Shell.state.configReceived = false;
+    window.__PADCHORUS__.backend.emitEvent('getConfig', { padding: 'x'.repeat(2 * 1024 * 1024) });
   });
-  await editor.page.waitForFunction(() => state.configReceived === true, null, { timeout: 20000 });
+  await editor.page.waitForFunction(() => Shell.state.configReceived === true, null, { timeout: 20000 });
   assert.deepEqual(editor.errors, []);
   await editor.close();
 });

@@ -72,10 +72,10 @@ describe('slow and silent clients', { concurrency: true }, () => {
       program.stderr.join('\n'));
     await waitFor(() => others.every((client) => client.closed), 'every silent browser gone', 60000, 200);
     await editor.page.evaluate(() => {
-      state.configReceived = false;
-      window.__JUCE__.backend.emitEvent('getConfig', {});
+      Shell.state.configReceived = false;
+      window.__PADCHORUS__.backend.emitEvent('getConfig', {});
     });
-    await editor.page.waitForFunction(() => state.configReceived === true);
+    await editor.page.waitForFunction(() => Shell.state.configReceived === true);
     assert.deepEqual(editor.errors, []);
     await editor.close();
     for (const client of others) client.close();
