@@ -1,3 +1,4 @@
+#include <initializer_list>
 #include <vector>
 
 #include "ScriptedPerformance.h"
@@ -8,6 +9,17 @@ namespace {
 // Chord keys from more than one source (the chord keyboard, a split keyboard's chord half, a
 // second device on the chord channel) and a panic while keys are down.
 using ChordSources = ScriptedPerformance;
+
+// What a PLAY_ALL pad on channel 3 sends for hits of 50 ms at velocity 100 over `chord`.
+std::vector<Sent> chordHits(std::initializer_list<uint32_t> hits,
+                            std::initializer_list<uint8_t> chord) {
+    std::vector<Sent> sends;
+    for (uint32_t hit : hits) {
+        for (uint8_t note : chord) sends.push_back(on(note, 100, 3, hit));
+        for (uint8_t note : chord) sends.push_back(off(note, 3, hit + 50));
+    }
+    return sends;
+}
 
 TEST_F(ChordSources, ExpansionNotesEndWithTheirKeyWhenASecondSourcePressedThePitch) {
     configure(R"({"chordLatchMode":0,"chordPassthroughEnabled":true,"chordExpandEnabled":true,
@@ -41,12 +53,7 @@ TEST_F(ChordSources, APanicInsideTheDebounceWindowKeepsTheKeysThatAreDownInTheCh
                                              {3000, Input::Off, 1, 64},
                                              {3000, Input::Off, 1, 67}},
                                             3100);
-    std::vector<Sent> expected;
-    for (uint32_t hit : {500u, 1500u}) {
-        for (uint8_t note : {60, 64, 67}) expected.push_back(on(note, 100, 3, hit));
-        for (uint8_t note : {60, 64, 67}) expected.push_back(off(note, 3, hit + 50));
-    }
-    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(notes, chordHits({500, 1500}, {60, 64, 67}));
     EXPECT_TRUE(engine.chordSet.empty());
 }
 
@@ -134,12 +141,7 @@ TEST_P(PitchHeldTwice, StaysInTheChordUntilTheLastSourceLetsGo) {
                                              {3000, Input::Off, 1, 60},
                                              {3000, Input::Off, 1, 64}},
                                             3100);
-    std::vector<Sent> expected;
-    for (uint32_t hit : {500u, 2000u}) {
-        for (uint8_t note : {57, 60, 64}) expected.push_back(on(note, 100, 3, hit));
-        for (uint8_t note : {57, 60, 64}) expected.push_back(off(note, 3, hit + 50));
-    }
-    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(notes, chordHits({500, 2000}, {57, 60, 64}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
