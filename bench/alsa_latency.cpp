@@ -29,6 +29,8 @@
 #include <thread>
 #include <vector>
 
+#include "LatencyPaths.h"
+
 namespace {
 
 // The chord PadChorus holds while pads are hit, and the pad of its default configuration that
@@ -47,13 +49,6 @@ constexpr auto kAnswerTimeout = std::chrono::milliseconds(250);
 constexpr int kPauseMinMicros = 1000;
 constexpr int kPauseSpreadMicros = 3000;
 constexpr int kMeterPriority = 80;
-
-enum Kind { kDirect, kQmidiarp, kPadPassthrough, kPadChordTone, kKinds };
-const char* const kKindNames[kKinds] = {"direct", "QMidiArp forward", "PadChorus passthrough",
-                                        "PadChorus pad -> chord tone"};
-
-enum Path { kPathDirect, kPathQmidiarp, kPathPadChorus, kPaths };
-const char* const kPathNames[kPaths] = {"direct", "qmidiarp", "padchorus"};
 
 using Clock = std::chrono::steady_clock;
 
@@ -337,18 +332,8 @@ bool connectPaths(const Meter& meter) {
     return ok;
 }
 
-double percentile(std::vector<double> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-    return values[index];
-}
-
-// PadChorus is compared with QMidiArp when it answered, else with the direct connection.
 long report(const Meter& meter) {
-    double referenceMedian = 0;
-    double referenceP90 = 0;
-    const char* reference = "the direct connection";
+    ReferenceRatio reference;
     long faults = 0;
     std::printf("%-30s %7s %9s %9s %9s %6s %8s %11s\n", "path", "notes", "median", "p90", "p99",
                 "lost", "doubled", "ratio");
@@ -358,21 +343,14 @@ long report(const Meter& meter) {
         const double median = percentile(stats.latenciesMs, 0.5);
         const double p90 = percentile(stats.latenciesMs, 0.9);
         const double p99 = percentile(stats.latenciesMs, 0.99);
-        if ((kind == kDirect || kind == kQmidiarp) && median > 0) {
-            referenceMedian = median;
-            referenceP90 = p90;
-            reference = kKindNames[kind];
-        }
-        char ratio[32] = "-";
-        if (referenceMedian > 0 && kind >= kPadPassthrough) {
-            std::snprintf(ratio, sizeof ratio, "%.2f/%.2f", median / referenceMedian,
-                          p90 / referenceP90);
-        }
+        reference.see(kind, median, p90);
+        char ratio[32];
+        reference.format(kind, median, p90, ratio);
         std::printf("%-30s %7zu %7.3fms %7.3fms %7.3fms %6ld %8ld %11s\n", kKindNames[kind],
                     stats.latenciesMs.size(), median, p90, p99, stats.lost, stats.doubled, ratio);
         faults += stats.lost + stats.doubled;
     }
-    std::printf("ratio: median/p90 against %s\n", reference);
+    std::printf("ratio: median/p90 against %s\n", reference.name());
     std::printf("lost and doubled notes in all: %ld\n", faults);
     return faults;
 }

@@ -37,6 +37,8 @@
 #include <thread>
 #include <vector>
 
+#include "LatencyPaths.h"
+
 namespace {
 
 // The chord PadChorus holds while pads are hit, and the pad of its default configuration that
@@ -54,13 +56,6 @@ constexpr uint32_t kCyclesBetweenSends = 6;
 constexpr uint32_t kXrunCyclesBefore = 2;
 constexpr uint32_t kXrunCyclesAfter = 8;
 constexpr uint32_t kXrunHistory = 16;
-
-enum Kind { kDirect, kQmidiarp, kPadPassthrough, kPadChordTone, kKinds };
-const char* const kKindNames[kKinds] = {"direct", "QMidiArp forward", "PadChorus passthrough",
-                                        "PadChorus pad -> chord tone"};
-
-enum Path { kPathDirect, kPathQmidiarp, kPathPadChorus, kPaths };
-const char* const kPathNames[kPaths] = {"direct", "qmidiarp", "padchorus"};
 
 struct KindStats {
     std::vector<uint32_t> latencies;  // preallocated; filled by the process callback
@@ -292,13 +287,6 @@ int countXrun(void* self) {
     return 0;
 }
 
-double percentile(std::vector<uint32_t> values, double fraction) {
-    if (values.empty()) return 0;
-    std::sort(values.begin(), values.end());
-    const size_t index = std::min(values.size() - 1, static_cast<size_t>(fraction * values.size()));
-    return values[index];
-}
-
 bool connectPaths(Meter& meter) {
     const std::string self = jack_get_client_name(meter.client);
     const auto ours = [&](const char* direction, int path) {
@@ -324,9 +312,7 @@ bool connectPaths(Meter& meter) {
 void report(const Meter& meter, double sampleRate) {
     const double msPerFrame = 1000.0 / sampleRate;
     // PadChorus is compared with QMidiArp when it answered, else with the direct connection.
-    double referenceMedian = 0;
-    double referenceP90 = 0;
-    const char* reference = "the direct connection";
+    ReferenceRatio reference;
     std::printf("%-30s %8s %8s %8s %8s %10s %8s %8s\n", "path", "notes", "median", "p90", "p99",
                 "lost (xrun)", "doubled", "ratio");
     for (int kind = 0; kind < kKinds; ++kind) {
@@ -337,16 +323,9 @@ void report(const Meter& meter, double sampleRate) {
         const double median = percentile(values, 0.5) * msPerFrame;
         const double p90 = percentile(values, 0.9) * msPerFrame;
         const double p99 = percentile(values, 0.99) * msPerFrame;
-        if (kind == kDirect || kind == kQmidiarp) {
-            referenceMedian = median;
-            referenceP90 = p90;
-            reference = kKindNames[kind];
-        }
-        char ratio[32] = "-";
-        if (referenceMedian > 0 && kind >= kPadPassthrough) {
-            std::snprintf(ratio, sizeof ratio, "%.2f/%.2f", median / referenceMedian,
-                          p90 / referenceP90);
-        }
+        reference.see(kind, median, p90);
+        char ratio[32];
+        reference.format(kind, median, p90, ratio);
         char lost[32];
         std::snprintf(lost, sizeof lost, "%ld (%ld)", stats.lost, stats.lostNearXrun);
         std::printf("%-30s %8zu %7.2fms %7.2fms %7.2fms %10s %8ld %8s\n", kKindNames[kind],
@@ -355,7 +334,7 @@ void report(const Meter& meter, double sampleRate) {
     std::printf(
         "ratio: median/p90 against %s; lost (xrun): of the lost notes, those with an "
         "xrun reported around their send; xruns during the run: %ld\n",
-        reference, meter.xruns.load());
+        reference.name(), meter.xruns.load());
     std::printf("buffers read again unchanged, writer missed a cycle / this client did:");
     for (int path = 0; path < kPaths; ++path) {
         if (meter.enabled[path]) {

@@ -1,68 +1,25 @@
-#include <string>
+#include <initializer_list>
 #include <vector>
 
-#include "ConfigJson.h"
-#include "CoreFixture.h"
-#include "NoteStreamChecker.h"
+#include "ScriptedPerformance.h"
 
 namespace padchorus::test {
 namespace {
 
-// One input message, or a panic, at a time in ms after the performance starts.
-struct Input {
-    enum Kind { On, Off, CC, Panic };
-    uint32_t time;
-    Kind kind;
-    uint8_t channel = 0;
-    uint8_t data1 = 0;
-    uint8_t data2 = 0;
-    const char* device = nullptr;
-};
-
 // Chord keys from more than one source (the chord keyboard, a split keyboard's chord half, a
-// second device on the chord channel) and a panic while keys are down. The configuration is
-// JSON laid over the defaults and the input raw messages, each millisecond before its tick.
-class ChordSources : public CoreTest {
-protected:
-    void configure(const char* json) {
-        midi.now = 0;
-        config.resetToDefaults();
-        ASSERT_TRUE(readConfigJson(config, json));
-        apply();
-    }
+// second device on the chord channel) and a panic while keys are down.
+using ChordSources = ScriptedPerformance;
 
-    // Plays the input up to `until` and returns the note messages sent, in order.
-    std::vector<Sent> perform(const std::vector<Input>& inputs, uint32_t until) {
-        size_t next = 0;
-        for (uint32_t t = 0; t <= until; ++t) {
-            midi.now = t;
-            for (; next < inputs.size() && inputs[next].time == t; ++next) deliver(inputs[next]);
-            tick();
-        }
-        NoteStreamChecker checker;
-        checker.check(midi.sent);
-        EXPECT_EQ(checker.sounding(), std::vector<std::string>{});
-        EXPECT_EQ(checker.faults(), std::vector<std::string>{});
-        std::vector<Sent> notes;
-        for (const Sent& sent : midi.sent) {
-            if (sent.kind == Sent::NoteOn || sent.kind == Sent::NoteOff) notes.push_back(sent);
-        }
-        return notes;
+// What a PLAY_ALL pad on channel 3 sends for hits of 50 ms at velocity 100 over `chord`.
+std::vector<Sent> chordHits(std::initializer_list<uint32_t> hits,
+                            std::initializer_list<uint8_t> chord) {
+    std::vector<Sent> sends;
+    for (uint32_t hit : hits) {
+        for (uint8_t note : chord) sends.push_back(on(note, 100, 3, hit));
+        for (uint8_t note : chord) sends.push_back(off(note, 3, hit + 50));
     }
-
-    void deliver(const Input& input) {
-        if (input.kind == Input::Panic) {
-            engine.core.panic();
-            return;
-        }
-        const uint8_t status = input.kind == Input::On    ? 0x90
-                               : input.kind == Input::Off ? 0x80
-                                                          : 0xB0;
-        const uint8_t bytes[3] = {static_cast<uint8_t>(status | (input.channel - 1)), input.data1,
-                                  input.data2};
-        engine.dispatchMessage(bytes, sizeof bytes, input.device);
-    }
-};
+    return sends;
+}
 
 TEST_F(ChordSources, ExpansionNotesEndWithTheirKeyWhenASecondSourcePressedThePitch) {
     configure(R"({"chordLatchMode":0,"chordPassthroughEnabled":true,"chordExpandEnabled":true,
@@ -96,12 +53,7 @@ TEST_F(ChordSources, APanicInsideTheDebounceWindowKeepsTheKeysThatAreDownInTheCh
                                              {3000, Input::Off, 1, 64},
                                              {3000, Input::Off, 1, 67}},
                                             3100);
-    std::vector<Sent> expected;
-    for (uint32_t hit : {500u, 1500u}) {
-        for (uint8_t note : {60, 64, 67}) expected.push_back(on(note, 100, 3, hit));
-        for (uint8_t note : {60, 64, 67}) expected.push_back(off(note, 3, hit + 50));
-    }
-    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(notes, chordHits({500, 1500}, {60, 64, 67}));
     EXPECT_TRUE(engine.chordSet.empty());
 }
 
@@ -189,12 +141,7 @@ TEST_P(PitchHeldTwice, StaysInTheChordUntilTheLastSourceLetsGo) {
                                              {3000, Input::Off, 1, 60},
                                              {3000, Input::Off, 1, 64}},
                                             3100);
-    std::vector<Sent> expected;
-    for (uint32_t hit : {500u, 2000u}) {
-        for (uint8_t note : {57, 60, 64}) expected.push_back(on(note, 100, 3, hit));
-        for (uint8_t note : {57, 60, 64}) expected.push_back(off(note, 3, hit + 50));
-    }
-    EXPECT_EQ(notes, expected);
+    EXPECT_EQ(notes, chordHits({500, 2000}, {57, 60, 64}));
 }
 
 INSTANTIATE_TEST_SUITE_P(
