@@ -1,14 +1,10 @@
 #include <vector>
 
-#include "CoreFixture.h"
+#include "ChordInputFixture.h"
 
 namespace padchorus::test {
 namespace {
 
-constexpr uint8_t kChord = 1;
-constexpr uint8_t kPassthrough = 4;
-constexpr uint8_t kDrums = 10;
-constexpr uint8_t kPadOut = 3;
 constexpr uint8_t kPad = 38;
 
 // A chord change from C major (60 64 67) to F major (65 69 72) with a PLAY_ALL pad, chord

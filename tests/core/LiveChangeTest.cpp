@@ -42,6 +42,17 @@ protected:
         tick();
     }
 
+    // C major held and passed through on channel 2, the pad sounding its root, sends cleared.
+    void soundChordWithPassthrough() {
+        config.chordPassthroughEnabled = true;
+        config.chordPassthroughChannel = kPassthrough;
+        apply();
+        holdChord({60, 64, 67});
+        hit();
+        runFor(5);
+        take();
+    }
+
     ControllerConfig* drums = nullptr;
 };
 
@@ -69,13 +80,7 @@ TEST_F(LiveChange, SavingTheSameDocumentOrOnlyLabelsIsSilentAndPadsGoOnPlayingTh
 }
 
 TEST_F(LiveChange, AChangeThatPlaysDifferentlyEndsOnlyTheEnginesOwnNotesAndKeepsTheChord) {
-    config.chordPassthroughEnabled = true;
-    config.chordPassthroughChannel = kPassthrough;
-    apply();
-    holdChord({60, 64, 67});
-    hit();
-    runFor(5);
-    take();
+    soundChordWithPassthrough();
 
     auto next = edited();
     next->strumDelayMs = 80;
@@ -127,13 +132,7 @@ struct ChordInputMove {
 class ChordInputMoved : public LiveChange, public ::testing::WithParamInterface<ChordInputMove> {};
 
 TEST_P(ChordInputMoved, ForgetsTheChordAndEndsTheNotesItSounded) {
-    config.chordPassthroughEnabled = true;
-    config.chordPassthroughChannel = kPassthrough;
-    apply();
-    holdChord({60, 64, 67});
-    hit();
-    runFor(5);
-    take();
+    soundChordWithPassthrough();
 
     auto next = edited();
     GetParam().change(*next);
@@ -192,13 +191,7 @@ TEST_F(LiveChange, AHitQueuedInTheSameMillisecondAsASaveStillSounds) {
 }
 
 TEST_F(LiveChange, PanicEndsEveryOwnNoteBeforeTheBurstAndTheNextHitSendsNoStrayNoteOff) {
-    config.chordPassthroughEnabled = true;
-    config.chordPassthroughChannel = kPassthrough;
-    apply();
-    holdChord({60, 64, 67});
-    hit();
-    runFor(5);
-    take();
+    soundChordWithPassthrough();
 
     engine.core.panic();
     std::vector<Sent> expected = {off(60, kOut, 1005), off(60, kPassthrough, 1005),
