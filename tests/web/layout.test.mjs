@@ -1,22 +1,16 @@
 // Layouts a real rig produces: long device and map names, a small window in
 // high contrast.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, readFixture } from './harness.mjs';
+import { useHarness } from './harness.mjs';
 
-let h;
-let defaults;
-before(async () => {
-  h = await startHarness();
-  defaults = await readFixture('default-config.json');
-});
-after(() => h.stop());
+const session = useHarness();
 
 const KEYSTATION = 'Keystation 49 MK3:Keystation 49 MK3 MIDI 1 24:0';
 
 test('with a long chord device name the Chord Entry hints keep room for whole words', async () => {
   const devices = { inputs: [{ name: 'PadChorus', online: true }, { name: KEYSTATION, online: true }], outputs: [{ name: 'PadChorus', online: true }] };
-  const ed = await h.open({ config: { ...defaults, chordInputDevice: KEYSTATION }, devices, viewport: { width: 1300, height: 900 } });
+  const ed = await session.open({ config: { ...session.defaultConfig, chordInputDevice: KEYSTATION }, devices, viewport: { width: 1300, height: 900 } });
   await ed.page.locator('#chordEntryCard .ce-head').click();
   const narrowest = await ed.page.evaluate(() => Math.min(...Array.from(document.querySelectorAll('#chordEntryCard .ce-hint'))
     .filter((el) => el.getClientRects().length).map((el) => el.getBoundingClientRect().width)));
@@ -26,7 +20,7 @@ test('with a long chord device name the Chord Entry hints keep room for whole wo
 
 test('long map names are cut in the list with the whole name on hover', async () => {
   const name = 'Roland TD-50X Kit 12 Jazz';
-  const ed = await h.open({ config: { ...defaults, noteMaps: [{ name, role: 'input', entries: [{ note: 36, label: 'Kick' }] }] } });
+  const ed = await session.open({ config: { ...session.defaultConfig, noteMaps: [{ name, role: 'input', entries: [{ note: 36, label: 'Kick' }] }] } });
   await ed.tab('maps');
   const line = ed.page.locator('#mapList .map-line', { hasText: 'TD-50X' });
   assert.equal(await line.getAttribute('title'), name);
@@ -34,7 +28,7 @@ test('long map names are cut in the list with the whole name on hover', async ()
 });
 
 test('at 1024 x 700 in high contrast the tab bar and the pad table fit without scrolling sideways', async () => {
-  const ed = await h.open({ config: defaults, theme: 'hc', viewport: { width: 1024, height: 700 } });
+  const ed = await session.open({ config: session.defaultConfig, theme: 'hc', viewport: { width: 1024, height: 700 } });
   await ed.openCard(0);
   const sizes = await ed.page.evaluate(() => {
     const bar = document.getElementById('tabBar');

@@ -1,18 +1,12 @@
 // Tab alone reaches every control of every panel: map-list entries, preset
 // rows and descriptions, the Chord Entry header (which keeps the focus when
 // Enter opens it), the undo buttons.
-import { test, before, after } from 'node:test';
+import { test } from 'node:test';
 import assert from 'node:assert/strict';
-import { startHarness, readFixture } from './harness.mjs';
+import { useHarness } from './harness.mjs';
 import { RICH_DEVICES } from './rich-setup.mjs';
 
-let h;
-let defaults;
-before(async () => {
-  h = await startHarness();
-  defaults = await readFixture('default-config.json');
-});
-after(() => h.stop());
+const session = useHarness();
 
 // A control is anything the keyboard could act on. The trace's column grips
 // count once they can take the focus (a tabindex); until then they are
@@ -72,8 +66,8 @@ const SETUP = {
 
 for (const panel of ['transformers', 'routing', 'dashboard', 'maps', 'presets', 'looper', 'trace', 'about']) {
   test(`Tab reaches every control of the ${panel} panel`, async () => {
-    const config = { ...defaults, looperEnabled: true, noteMaps: [{ name: 'My Kit', role: 'input', entries: [{ note: 36, label: 'Kick' }] }] };
-    const ed = await h.open({ config, devices: RICH_DEVICES });
+    const config = { ...session.defaultConfig, looperEnabled: true, noteMaps: [{ name: 'My Kit', role: 'input', entries: [{ note: 36, label: 'Kick' }] }] };
+    const ed = await session.open({ config, devices: RICH_DEVICES });
     await ed.tab(panel);
     if (SETUP[panel]) await SETUP[panel](ed);
     const result = await walk(ed, panel);
@@ -85,7 +79,7 @@ for (const panel of ['transformers', 'routing', 'dashboard', 'maps', 'presets', 
 }
 
 test('map-list entries and preset rows answer Enter', async () => {
-  const ed = await h.open({ config: { ...defaults, noteMaps: [{ name: 'My Kit', role: 'input', entries: [{ note: 36, label: 'Kick' }] }] } });
+  const ed = await session.open({ config: { ...session.defaultConfig, noteMaps: [{ name: 'My Kit', role: 'input', entries: [{ note: 36, label: 'Kick' }] }] } });
   await ed.tab('maps');
   await ed.page.locator('#mapList .map-line', { hasText: 'My Kit' }).focus();
   await ed.page.keyboard.press('Enter');
